@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string_view>
-
 inline bool sameTable(const TBarCode39& a, const TBarCode39& b)
 {
     return a.SymbolChars == b.SymbolChars && a.SymbolPatterns == b.SymbolPatterns;
