@@ -1,0 +1,15 @@
+// The BarHL unit has no start-up or shutdown work; it keeps its counter so
+// that it takes part in the unit order like any other unit.
+
+#include "BarcodeInspection.h"
+#include "BarcodeUnits.h"
+#include "UnitTable.h"
+
+namespace {
+rtl::UnitStartCounter startCounter;
+}
+
+void BarHLInitialization() { startCounter.enter(); }
+void BarHLFinalization() { startCounter.leave(); }
+
+int barcode::detail::barHLStartCounter() { return startCounter.value(); }

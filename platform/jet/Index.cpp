@@ -1,0 +1,277 @@
+#include "Index.h"
+
+#include "Engine.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace jet {
+
+using namespace format;
+
+IndexPage parseIndexPage(const Bytes& page)
+{
+    IndexPage out;
+    out.type = page[0];
+    if (out.type != kPageIndexNode && out.type != kPageIndexLeaf)
+        damaged("an index names page that is no index page.");
+    out.prev = get32(page.data() + kIndexPrevPage);
+    out.next = get32(page.data() + kIndexNextPage);
+    out.tail = get32(page.data() + kIndexTailPage);
+    std::size_t prefixLen = get16(page.data() + kIndexPrefixLength);
+    const std::size_t trailer = out.type == kPageIndexNode ? 8 : 4;
+    std::size_t start = 0;
+    Bytes prefix;
+    for (std::size_t i = 0; i < kIndexEntryMaskSize; ++i) {
+        uint8_t m = page[kIndexEntryMask + i];
+        if (!m)
+            continue;
+        for (int b = 0; b < 8; ++b) {
+            if (!(m & (1 << b)))
+                continue;
+            std::size_t end = i * 8 + std::size_t(b);
+            if (kIndexFirstEntry + end > kPageSize || end < start)
+                damaged("an index entry lies outside its page.");
+            Bytes entry;
+            if (!out.entries.empty())
+                entry = prefix;
+            entry.insert(entry.end(), page.begin() + long(kIndexFirstEntry + start),
+                         page.begin() + long(kIndexFirstEntry + end));
+            if (out.entries.empty()) {
+                if (prefixLen > entry.size())
+                    damaged("an index page's shared prefix is longer than its first entry.");
+                prefix.assign(entry.begin(), entry.begin() + long(prefixLen));
+            }
+            if (entry.size() < trailer)
+                damaged("an index entry is too short.");
+            IndexPageEntry e;
+            std::size_t k = entry.size() - trailer;
+            e.key.assign(entry.begin(), entry.begin() + long(k));
+            uint32_t rowPage = (uint32_t(entry[k]) << 16) | (uint32_t(entry[k + 1]) << 8) | entry[k + 2];
+            e.row = RowId{rowPage, entry[k + 3]};
+            if (trailer == 8)
+                e.child = (uint32_t(entry[k + 4]) << 24) | (uint32_t(entry[k + 5]) << 16) |
+                          (uint32_t(entry[k + 6]) << 8) | entry[k + 7];
+            out.entries.push_back(std::move(e));
+            start = end;
+        }
+    }
+    return out;
+}
+
+bool buildIndexPage(const IndexPage& content, uint32_t owner, Bytes& page)
+{
+    page.assign(kPageSize, 0);
+    page[0] = content.type;
+    page[1] = 0x01;
+    put32(page.data() + kIndexOwner, owner);
+    put32(page.data() + kIndexPrevPage, content.prev);
+    put32(page.data() + kIndexNextPage, content.next);
+    put32(page.data() + kIndexTailPage, content.tail);
+    std::vector<Bytes> full;
+    for (const auto& e : content.entries) {
+        Bytes b = e.key;
+        b.push_back(uint8_t(e.row.page >> 16));
+        b.push_back(uint8_t(e.row.page >> 8));
+        b.push_back(uint8_t(e.row.page));
+        b.push_back(uint8_t(e.row.row));
+        if (content.type == kPageIndexNode)
+            for (int s = 24; s >= 0; s -= 8)
+                b.push_back(uint8_t(e.child >> s));
+        full.push_back(std::move(b));
+    }
+    // Shared prefix: what every entry has in common with the first, short of
+    // the first entry's last byte.
+    std::size_t prefix = 0;
+    if (full.size() > 1) {
+        prefix = full[0].size() - 1;
+        for (std::size_t i = 1; i < full.size(); ++i) {
+            std::size_t k = 0;
+            while (k < prefix && k < full[i].size() - 1 && full[i][k] == full[0][k])
+                ++k;
+            prefix = k;
+        }
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        std::size_t skip = i == 0 ? 0 : prefix;
+        std::size_t n = full[i].size() - skip;
+        if (kIndexFirstEntry + at + n > kPageSize || at + n >= kIndexEntryMaskSize * 8)
+            return false;
+        std::memcpy(page.data() + kIndexFirstEntry + at, full[i].data() + skip, n);
+        at += n;
+        page[kIndexEntryMask + at / 8] |= uint8_t(1 << (at % 8));
+    }
+    put16(page.data() + kIndexPrefixLength, uint16_t(prefix));
+    put16(page.data() + kIndexFreeSpace, uint16_t(kPageSize - kIndexFirstEntry - at));
+    return true;
+}
+
+namespace {
+
+// General sort order codes for printable ASCII; 0 marks characters that
+// need extra codes the engine does not write (apostrophe, hyphen).
+const uint16_t kGeneralCodes[0x5f] = {
+    0x07, 0x09, 0x0a, 0x0c, 0x0e, 0x10, 0x12, 0, 0x14, 0x16, 0x18, 0x2c, 0x1a, 0, 0x1c, 0x1e,      // 20-2f
+    0x36, 0x38, 0x3a, 0x3c, 0x3e, 0x40, 0x42, 0x44, 0x46, 0x48, 0x20, 0x22, 0x2e, 0x30, 0x32, 0x24,  // 30-3f
+    0x26, 0x4a, 0x4c, 0x4d, 0x4f, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5b, 0x5c, 0x5e, 0x60, 0x62, 0x64,  // 40-4f
+    0x66, 0x68, 0x69, 0x6b, 0x6d, 0x6f, 0x71, 0x73, 0x75, 0x76, 0x78, 0x27, 0x29, 0x2a, 0x2b02, 0x2b03,  // 50-5f
+    0x2b07, 0x4a, 0x4c, 0x4d, 0x4f, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5b, 0x5c, 0x5e, 0x60, 0x62, 0x64,  // 60-6f
+    0x66, 0x68, 0x69, 0x6b, 0x6d, 0x6f, 0x71, 0x73, 0x75, 0x76, 0x78, 0x2b09, 0x2b0b, 0x2b0d, 0x2b0f,  // 70-7e
+};
+
+void flip(Bytes& b, std::size_t from)
+{
+    for (std::size_t i = from; i < b.size(); ++i)
+        b[i] = uint8_t(~b[i]);
+}
+
+void appendBigEndian(Bytes& out, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+}  // namespace
+
+void appendIndexKey(Bytes& out, const Column& c, bool asc, const Value& v)
+{
+    const uint8_t startFlag = asc ? 0x7f : 0x80;
+    const uint8_t nullFlag = asc ? 0x00 : 0xff;
+    if (c.type == ColumnType::Boolean) {
+        bool t = !v.isNull() && v.asBool();
+        out.push_back(startFlag);
+        out.push_back(t == asc ? 0x00 : 0xff);
+        return;
+    }
+    if (v.isNull()) {
+        out.push_back(nullFlag);
+        return;
+    }
+    out.push_back(startFlag);
+    const std::size_t from = out.size();
+    auto integer = [&](uint64_t bits, int bytes) {
+        appendBigEndian(out, bits, bytes);
+        out[from] ^= 0x80;
+        if (!asc)
+            flip(out, from);
+    };
+    auto floating = [&](uint64_t bits, int bytes) {
+        appendBigEndian(out, bits, bytes);
+        if (out[from] & 0x80)
+            flip(out, from);
+        else
+            out[from] ^= 0x80;
+        if (!asc)
+            flip(out, from);
+    };
+    switch (c.type) {
+    case ColumnType::Byte:
+        out.push_back(v.asByte());
+        if (!asc)
+            flip(out, from);
+        return;
+    case ColumnType::Integer: integer(uint16_t(v.asInteger()), 2); return;
+    case ColumnType::Long: integer(uint32_t(v.asLong()), 4); return;
+    case ColumnType::Currency: integer(uint64_t(v.asCurrency().units), 8); return;
+    case ColumnType::Single: {
+        float f = v.asSingle();
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        floating(bits, 4);
+        return;
+    }
+    case ColumnType::Double:
+    case ColumnType::DateTime: {
+        double d = c.type == ColumnType::Double ? v.asDouble() : v.asDateTime().days;
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        floating(bits, 8);
+        return;
+    }
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        std::u16string s = utf8ToUtf16(v.asText());
+        if (s.size() > 255)
+            s.resize(255);
+        while (!s.empty() && s.back() == u' ')
+            s.pop_back();
+        for (char16_t ch : s) {
+            uint16_t code = (ch >= 0x20 && ch <= 0x7e) ? kGeneralCodes[ch - 0x20] : 0;
+            if (code == 0)
+                throw UnsupportedError("The engine cannot yet index the text '" + v.asText() +
+                                       "': it holds a character outside its sort table.");
+            if (code > 0xff)
+                out.push_back(uint8_t(code >> 8));
+            out.push_back(uint8_t(code));
+        }
+        out.push_back(0x01);
+        if (!asc) {
+            out.push_back(0x00);
+            flip(out, from);
+        }
+        out.push_back(0x00);
+        return;
+    }
+    default:
+        throw UnsupportedError(std::string("The engine cannot index a column of type ") + columnTypeName(c.type) + ".");
+    }
+}
+
+std::vector<IndexEntry> Engine::indexEntries(const TableDef& def, const RealIndex& index) const
+{
+    std::vector<IndexEntry> out;
+    const uint32_t count = file.pageCount();
+    std::set<uint32_t> seen;
+    uint32_t pageNo = index.rootPage;
+    // Down the left edge to the first leaf.
+    for (;;) {
+        if (pageNo == 0 || pageNo >= count)
+            damaged("an index of table '" + def.name + "' names page " + std::to_string(pageNo) +
+                    ", past the end of the file.");
+        if (!seen.insert(pageNo).second)
+            damaged("the index pages of table '" + def.name + "' form a cycle.");
+        IndexPage p = parseIndexPage(file.read(pageNo));
+        if (p.type == kPageIndexLeaf)
+            break;
+        if (p.entries.empty()) {
+            if (p.tail == 0)
+                return out;
+            pageNo = p.tail;
+            continue;
+        }
+        pageNo = p.entries.front().child;
+    }
+    seen.clear();
+    while (pageNo != 0) {
+        if (pageNo >= count)
+            damaged("an index leaf chain of table '" + def.name + "' runs past the end of the file.");
+        if (!seen.insert(pageNo).second)
+            damaged("the index leaf chain of table '" + def.name + "' loops.");
+        IndexPage p = parseIndexPage(file.read(pageNo));
+        if (p.type != kPageIndexLeaf)
+            damaged("an index leaf chain of table '" + def.name + "' reaches a page that is no leaf.");
+        for (auto& e : p.entries)
+            out.push_back(IndexEntry{std::move(e.key), e.row});
+        pageNo = p.next;
+    }
+    return out;
+}
+
+Bytes Engine::indexKey(const TableDef& def, const RealIndex& index, const std::vector<Value>& values) const
+{
+    Bytes key;
+    for (const auto& ic : index.columns) {
+        std::size_t pos = 0;
+        while (pos < def.columns.size() && def.columns[pos].number != ic.columnNumber)
+            ++pos;
+        if (pos == def.columns.size() || pos >= values.size())
+            damaged("an index of table '" + def.name + "' names a missing column.");
+        appendIndexKey(key, def.columns[pos], ic.ascending, values[pos]);
+    }
+    return key;
+}
+
+}  // namespace jet

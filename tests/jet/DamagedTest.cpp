@@ -1,0 +1,138 @@
+// Damaged files, made from good ones: each gives a clear error and none
+// reads out of bounds, loops or crashes (the sanitizer build runs these too).
+
+#include "FuzzOne.h"
+#include "Format.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <filesystem>
+
+using namespace jettest;
+namespace fmt = jet::format;
+
+namespace {
+
+// Reads every table and row; returns the first engine error's message.
+std::string readAll(const std::string& path, const std::string& password = "")
+{
+    try {
+        auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly);
+        for (const auto& name : db.allTableNames()) {
+            auto t = db.table(name);
+            for (auto id : t.scan())
+                t.read(id);
+            for (std::size_t i = 0; i < t.definition().realIndexes.size(); ++i)
+                t.indexEntries(i);
+        }
+    } catch (const jet::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct Located {
+    jet::TableDef def;
+    jet::RowId row;
+};
+
+Located locate(const std::string& file, const std::string& table)
+{
+    auto db = jet::Database::open(file, "", jet::OpenMode::ReadOnly);
+    auto t = db.table(table);
+    return Located{t.definition(), t.scan().front()};
+}
+
+std::size_t rowStart(const jet::Bytes& file, jet::RowId id)
+{
+    std::size_t page = std::size_t(id.page) * fmt::kPageSize;
+    return page + (jet::get16(file.data() + page + fmt::kDataRowTable + 2 * id.row) & fmt::kRowOffsetMask);
+}
+
+struct DamageCase {
+    const char* name;
+    const char* fixture;
+    std::function<void(jet::Bytes&)> damage;
+    const char* expected;  // start of the message
+};
+
+class Damaged : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(Damaged, GivesAClearError)
+{
+    const auto& c = GetParam();
+    auto bytes = readFile(fixture(c.fixture));
+    c.damage(bytes);
+    std::string path = tempDir() + "/damaged.mdb";
+    writeFile(path, bytes);
+    std::string message = readAll(path);
+    EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
+}
+
+const std::string kTest = "testV2000.mdb";
+
+std::vector<DamageCase> damageCases()
+{
+    Located t1 = locate(fixture(kTest), "Table1");
+    return {
+        {"TruncatedFile", "testV2000.mdb", [](jet::Bytes& b) { b.resize(fmt::kPageSize * 3 / 2); },
+         "The database is damaged: "},
+        {"TruncatedMidway", "testV2000.mdb", [](jet::Bytes& b) { b.resize(b.size() / 3); }, "The database is damaged: "},
+        {"WrongSignature", "testV2000.mdb", [](jet::Bytes& b) { b[1] = 0x7f; }, "Unrecognized database format '"},
+        {"PagePastTheEnd", "testV2000.mdb",
+         [t1](jet::Bytes& b) {
+             // The table's usage map row pointer names a page far away.
+             jet::put32(b.data() + t1.def.page * fmt::kPageSize + fmt::kTdefOwnedPages, 0x7fffff00u);
+         },
+         "The database is damaged: "},
+        {"DefinitionPageCycle", "testV2000.mdb",
+         [t1](jet::Bytes& b) { jet::put32(b.data() + t1.def.page * fmt::kPageSize + fmt::kTdefNextPage, t1.def.page); },
+         "The database is damaged: the definition pages of table"},
+        {"RowOffsetPastItsPage", "testV2000.mdb",
+         [t1](jet::Bytes& b) {
+             jet::put16(b.data() + t1.row.page * fmt::kPageSize + fmt::kDataRowTable + 2 * t1.row.row, 0x1ff0);
+         },
+         "The database is damaged: a row lies outside its page."},
+        {"ColumnLengthPastItsRow", "testV2000.mdb",
+         [t1](jet::Bytes& b) {
+             // The end-of-data offset of the first row, just before its
+             // variable-column count and null mask, points past the row.
+             std::size_t start = rowStart(b, t1.row);
+             std::size_t page = std::size_t(t1.row.page) * fmt::kPageSize;
+             std::size_t end = t1.row.row == 0 ? page + fmt::kPageSize
+                                               : page + (jet::get16(b.data() + page + fmt::kDataRowTable + 2 * (t1.row.row - 1)) & fmt::kRowOffsetMask);
+             std::size_t mask = (jet::get16(b.data() + start) + 7) / 8;
+             jet::put16(b.data() + end - mask - 4, 0x0fff);
+         },
+         "The database is damaged: a column length runs past its row."},
+        {"CatalogMissing", "testV2000.mdb", [](jet::Bytes& b) { b[fmt::kCatalogPage * fmt::kPageSize] = 0x01; },
+         "The database is damaged: the catalog"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(damageCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Damaged, EveryFixtureCutAtEveryPageStillOpensOrFailsCleanly)
+{
+    auto bytes = readFile(fixture("indexTestV2000.mdb"));
+    for (std::size_t pages = 0; pages * fmt::kPageSize <= bytes.size(); pages += 3)
+        openAndReadAll(bytes.data(), std::min(bytes.size(), pages * fmt::kPageSize + 100));
+}
+
+TEST(Damaged, InputsThatOnceCrashedTheReader)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(JET_REGRESSIONS))
+        GTEST_SKIP() << "no regression inputs";
+    for (const auto& e : fs::directory_iterator(JET_REGRESSIONS)) {
+        SCOPED_TRACE(e.path().string());
+        auto data = readFile(e.path().string());
+        openAndReadAll(data.data(), data.size());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "Support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace jettest {
+
+std::string fixture(const std::string& name) { return std::string(VARNOCT_FIXTURES) + "/" + name; }
+
+std::vector<std::string> fixtureNames()
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(VARNOCT_FIXTURES))
+        if (e.path().extension() == ".mdb")
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+struct TempRoot {
+    std::string path;
+    TempRoot()
+    {
+        char tmpl[] = "/tmp/jet-test.XXXXXX";
+        if (!mkdtemp(tmpl))
+            throw std::runtime_error("cannot make a temporary folder");
+        path = tmpl;
+    }
+    ~TempRoot()
+    {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto& e : fs::recursive_directory_iterator(path, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+};
+TempRoot& root()
+{
+    static TempRoot r;
+    return r;
+}
+}  // namespace
+
+std::string tempDir()
+{
+    static int n = 0;
+    std::string d = root().path + "/" + std::to_string(++n);
+    fs::create_directories(d);
+    return d;
+}
+
+std::string copyOf(const std::string& path, const std::string& name)
+{
+    std::string to = tempDir() + "/" + (name.empty() ? fs::path(path).filename().string() : name);
+    fs::copy_file(path, to);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    return to;
+}
+
+std::string shellQuote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+CommandResult run(const std::string& command)
+{
+    CommandResult r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[65536];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::vector<CsvRow> parseCsv(const std::string& t)
+{
+    std::vector<CsvRow> rows;
+    CsvRow row;
+    CsvField f;
+    std::size_t i = 0;
+    bool any = false;
+    while (i < t.size()) {
+        char c = t[i];
+        if (c == '"' && f.text.empty() && !f.quoted) {
+            f.quoted = true;
+            ++i;
+            while (i < t.size()) {
+                if (t[i] == '"') {
+                    if (i + 1 < t.size() && t[i + 1] == '"') {
+                        f.text += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                f.text += t[i++];
+            }
+            any = true;
+            continue;
+        }
+        if (c == ',') {
+            row.push_back(std::move(f));
+            f = CsvField{};
+            any = true;
+            ++i;
+            continue;
+        }
+        if (c == '\n') {
+            row.push_back(std::move(f));
+            f = CsvField{};
+            rows.push_back(std::move(row));
+            row.clear();
+            any = false;
+            ++i;
+            continue;
+        }
+        f.text += c;
+        any = true;
+        ++i;
+    }
+    if (any) {
+        row.push_back(std::move(f));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+jet::Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return jet::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const jet::Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+}  // namespace jettest

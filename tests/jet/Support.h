@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the engine's tests: where the fixtures are, private
+// copies to write to, running a command and reading CSV.
+
+#include "Database.h"
+
+#include <string>
+#include <vector>
+
+namespace jettest {
+
+std::string fixture(const std::string& name);
+std::vector<std::string> fixtureNames();
+// A fresh private folder, removed when the test program ends.
+std::string tempDir();
+// A writable copy of a fixture (or any file) in a fresh folder.
+std::string copyOf(const std::string& path, const std::string& name = "");
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+CommandResult run(const std::string& command);
+std::string shellQuote(const std::string& s);
+
+struct CsvField {
+    std::string text;
+    bool quoted = false;
+};
+using CsvRow = std::vector<CsvField>;
+std::vector<CsvRow> parseCsv(const std::string& text);
+
+jet::Bytes readFile(const std::string& path);
+void writeFile(const std::string& path, const jet::Bytes& data);
+
+}  // namespace jettest
