@@ -15,17 +15,11 @@ namespace qr {
 
 TQuickRep::TQuickRep(vcl::TComponent* owner) : vcl::TComponent(owner)
 {
-    // A new page takes the default printer's paper; a stored page replaces it.
+    // A new report looks for the default printer, so without one it cannot be
+    // made while printers are installed. Its page starts as A4 on any printer;
+    // a stored page replaces it, so the driver's own paper is not asked for.
     vcl::TPrinter printer;
     Page.Values = {100, 2970, 100, 2100, 100, 100, 0};
-    if (!printer.PrinterName().isEmpty()) {
-        const vcl::DeviceMode& mode = printer.Capabilities().deviceMode;
-        if (mode.paperWidth > 0 && mode.paperLength > 0) {
-            Page.Values[TQRPage::Width] = mode.paperWidth;
-            Page.Values[TQRPage::Length] = mode.paperLength;
-            Page.PaperSize = Default;
-        }
-    }
 }
 
 // Bands hold the report by a guarded pointer, so they let go of it by themselves.
@@ -79,7 +73,7 @@ void TQuickRep::Print()
     if (busy_)
         return;
     vcl::TPrinter printer;
-    if (printer.Printers().isEmpty())
+    if (printer.PrinterName().isEmpty())
         return;
     if (!PrinterSettings.PrinterName.isEmpty())
         printer.SelectPrinter(PrinterSettings.PrinterName);
@@ -89,7 +83,7 @@ void TQuickRep::Print()
 void TQuickRep::printOn(const QString& printerName, int copies, int firstPage, int lastPage)
 {
     vcl::TPrinter printer;
-    if (printer.Printers().isEmpty())
+    if (printer.PrinterName().isEmpty())
         return;
     if (!printerName.isEmpty())
         printer.SelectPrinter(printerName);

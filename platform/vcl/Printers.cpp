@@ -7,12 +7,14 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vcl {
@@ -39,6 +41,12 @@ QString destinationName(const cups_dest_t& dest)
 struct NamedDestination {
     cups_dest_t* dest = nullptr;
     cups_dinfo_t* info = nullptr;
+    explicit NamedDestination(const cups_dest_t& known)
+    {
+        cupsCopyDest(const_cast<cups_dest_t*>(&known), 0, &dest);
+        if (dest)
+            info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    }
     explicit NamedDestination(const QString& printer)
     {
         const QStringList parts = printer.split(QLatin1Char('/'));
@@ -108,11 +116,20 @@ QStringList installedPrinters(QString* defaultPrinter)
     return names;
 }
 
+namespace {
+PrinterCapabilities readCapabilities(const NamedDestination& dest);
+}
+
 PrinterCapabilities readPrinterCapabilities(const QString& printer)
 {
-    PrinterCapabilities caps;
     followCurrentServer();
-    NamedDestination dest(printer);
+    return readCapabilities(NamedDestination(printer));
+}
+
+namespace {
+PrinterCapabilities readCapabilities(const NamedDestination& dest)
+{
+    PrinterCapabilities caps;
     if (!dest.info)
         throw EPrinter("Printer selected is not valid");
     DeviceMode& mode = caps.deviceMode;
@@ -168,35 +185,79 @@ PrinterCapabilities readPrinterCapabilities(const QString& printer)
     }
     return caps;
 }
+}  // namespace
+
+struct TPrinter::Destination {
+    cups_dest_t* dest = nullptr;
+    ~Destination()
+    {
+        if (dest)
+            cupsFreeDests(1, dest);
+    }
+};
 
 int TPrinter::LastJobId() { return lastJobId.load(); }
 
 TPrinter::TPrinter()
 {
-    QString defaultPrinter;
-    printers_ = installedPrinters(&defaultPrinter);
-    if (printers_.isEmpty())
+    followCurrentServer();
+    // The default first: one question to the spooler on the usual path. Only
+    // without a default does the list say whether that is an error.
+    if (cups_dest_t* chosen = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+        printerName_ = destinationName(*chosen);
+        destination_ = std::make_shared<Destination>();
+        destination_->dest = chosen;
         return;
-    if (defaultPrinter.isEmpty() || !printers_.contains(defaultPrinter))
+    }
+    if (!Printers().isEmpty())
         throw EPrinter("There is no default printer currently selected");
-    printerName_ = defaultPrinter;
-    capabilities_ = readPrinterCapabilities(printerName_);
-    jobMode_ = capabilities_.deviceMode;
+}
+
+const QStringList& TPrinter::Printers() const
+{
+    if (!printers_) {
+        printers_ = installedPrinters(nullptr);
+        // A default that the list lacks is not installed: none at all is.
+        if (!printerName_.isEmpty() && !printers_->contains(printerName_))
+            printers_->append(printerName_);
+    }
+    return *printers_;
+}
+
+const PrinterCapabilities& TPrinter::Capabilities() const
+{
+    if (!capabilities_) {
+        if (printerName_.isEmpty())
+            throw EPrinter("There is no default printer currently selected");
+        capabilities_ = destination_ && destination_->dest
+            ? readCapabilities(NamedDestination(*destination_->dest))
+            : readPrinterCapabilities(printerName_);
+    }
+    return *capabilities_;
+}
+
+DeviceMode& TPrinter::JobDeviceMode()
+{
+    if (!jobMode_)
+        jobMode_ = Capabilities().deviceMode;
+    return *jobMode_;
 }
 
 void TPrinter::SelectPrinter(const QString& name)
 {
     if (Printing())
         throw EPrinter("Printing in progress");
-    if (!printers_.contains(name))
+    if (!Printers().contains(name))
         throw EPrinter("Printer selected is not valid");
     capabilities_ = readPrinterCapabilities(name);
     printerName_ = name;
-    jobMode_ = capabilities_.deviceMode;
+    destination_.reset();
+    jobMode_.reset();
 }
 
 TPrinter::~TPrinter()
 {
+    spooler_.reset();
     painter_.reset();
     device_.reset();
     if (!spoolFile_.isEmpty())
@@ -210,15 +271,16 @@ void TPrinter::BeginDoc()
     if (Printing())
         throw EPrinter("Printing in progress");
 
+    const DeviceMode& job = JobDeviceMode();
+    PrinterCapabilities& caps = *capabilities_;
     // The rim of the paper the job asks for, which may differ from the default's.
-    if (jobMode_.paperWidth != capabilities_.deviceMode.paperWidth
-        || jobMode_.paperLength != capabilities_.deviceMode.paperLength) {
+    if (job.paperWidth != caps.deviceMode.paperWidth || job.paperLength != caps.deviceMode.paperLength) {
         NamedDestination dest(printerName_);
         cups_size_t size{};
         if (dest.info
-            && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest.dest, dest.info, jobMode_.paperWidth * 10,
-                                      jobMode_.paperLength * 10, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            applyMargins(capabilities_, size);
+            && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest.dest, dest.info, job.paperWidth * 10,
+                                      job.paperLength * 10, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            applyMargins(caps, size);
     }
 
     QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/varnoct-job-XXXXXX.pdf"));
@@ -228,19 +290,19 @@ void TPrinter::BeginDoc()
     spoolFile_ = spool.fileName();
     spool.close();
 
-    device_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    device_->setOutputFormat(QPrinter::PdfFormat);
-    device_->setOutputFileName(spoolFile_);
-    device_->setResolution(capabilities_.resolutionX);
-    device_->setDocName(Title);
+    // The job is drawn as PDF, which CUPS takes from any driver. A PDF
+    // writer rather than a QPrinter: the latter looks the default printer up
+    // again through the spooler on every construction.
+    device_ = std::make_unique<QPdfWriter>(spoolFile_);
+    device_->setResolution(caps.resolutionX);
+    device_->setTitle(Title);
     device_->setCreator(QStringLiteral("Varnoct"));
-    const QPageSize paper(QSizeF(jobMode_.paperWidth / 10.0, jobMode_.paperLength / 10.0), QPageSize::Millimeter,
-                          QString(), QPageSize::ExactMatch);
-    const QMarginsF rim(capabilities_.offsetLeft / 10.0, capabilities_.offsetTop / 10.0,
-                        capabilities_.offsetRight / 10.0, capabilities_.offsetBottom / 10.0);
-    device_->setFullPage(false);
+    const QPageSize paper(QSizeF(job.paperWidth / 10.0, job.paperLength / 10.0), QPageSize::Millimeter, QString(),
+                          QPageSize::ExactMatch);
+    const QMarginsF rim(caps.offsetLeft / 10.0, caps.offsetTop / 10.0, caps.offsetRight / 10.0,
+                        caps.offsetBottom / 10.0);
     device_->setPageLayout(QPageLayout(
-        paper, jobMode_.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait, rim,
+        paper, job.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait, rim,
         QPageLayout::Millimeter));
 
     auto painter = std::make_unique<QPainter>();
@@ -250,6 +312,7 @@ void TPrinter::BeginDoc()
     }
     painter_ = std::move(painter);
     pageNumber_ = 1;
+    startJob();
 }
 
 void TPrinter::NewPage()
@@ -281,41 +344,134 @@ void TPrinter::Abort()
     }
 }
 
-void TPrinter::submit()
-{
-    const QByteArray printer = printerName_.section(QLatin1Char('/'), 0, 0).toUtf8();
-    const QByteArray file = QFile::encodeName(spoolFile_);
-    const QByteArray title = Title.toUtf8();
-    const JobOptions options = cupsJobOptions(jobMode_);
+// Sends one job from a worker thread, so that the event loop keeps running
+// meanwhile. The job is created as soon as the document begins, while its
+// pages are still being drawn; the document follows once it is written.
+class TPrinter::Spooler {
+public:
+    Spooler(QByteArray printer, QByteArray title, JobOptions options)
+        : printer_(std::move(printer)), title_(std::move(title)), options_(std::move(options)),
+          worker_([this] { run(); })
+    {
+    }
+    ~Spooler()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+    Spooler(const Spooler&) = delete;
+    Spooler& operator=(const Spooler&) = delete;
 
-    int jobId = 0;
-    QByteArray error;
-    auto send = [&] {
+    // Hands over the written document and waits, with events running, until
+    // the spooler has taken it. Returns the job id, or 0 and the error.
+    int send(const QByteArray& file, QByteArray* error)
+    {
+        QEventLoop loop;
+        {
+            std::unique_lock lock(mutex_);
+            file_ = file;
+            ready_ = true;
+            wake_.notify_all();
+            if (!done_ && QCoreApplication::instance()) {
+                loop_ = &loop;
+                lock.unlock();
+                loop.exec();
+                lock.lock();
+                loop_ = nullptr;
+            }
+            // The loop may end early when the application quits; the worker
+            // never outlives what it reports to.
+            wake_.wait(lock, [this] { return done_; });
+            *error = error_;
+            return jobId_;
+        }
+    }
+
+private:
+    void run()
+    {
         // A worker thread has its own CUPS state; it reads the same settings.
         cups_option_t* cupsOptions = nullptr;
         int count = 0;
-        for (const auto& [name, value] : options)
+        for (const auto& [name, value] : options_)
             count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count, &cupsOptions);
-        jobId = cupsPrintFile(printer.constData(), file.constData(), title.constData(), count, cupsOptions);
-        if (jobId == 0)
-            error = cupsLastErrorString();
+        int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer_.constData(), title_.constData(), count, cupsOptions);
         cupsFreeOptions(count, cupsOptions);
-    };
+        QByteArray error = id ? QByteArray() : QByteArray(cupsLastErrorString());
 
-    if (QCoreApplication::instance()) {
-        QEventLoop loop;
-        std::thread worker([&] {
-            send();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        // The quit is queued to this thread, so the loop always sees it, even
-        // when the job was taken before the loop started.
-        loop.exec();
-        worker.join();
-    } else {
-        send();
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return ready_ || abandoned_; });
+        const QByteArray file = file_;
+        const bool abandoned = !ready_;
+        lock.unlock();
+
+        if (id && abandoned) {
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, printer_.constData(), id, 0);
+            id = 0;
+        } else if (id) {
+            error = sendDocument(id, file);
+            if (!error.isEmpty())
+                id = 0;
+        }
+
+        lock.lock();
+        jobId_ = id;
+        error_ = error;
+        done_ = true;
+        if (loop_)
+            QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
+        wake_.notify_all();
     }
 
+    QByteArray sendDocument(int id, const QByteArray& path)
+    {
+        QFile file(QFile::decodeName(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return "cannot read the print file";
+        const QByteArray document = file.readAll();
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer_.constData(), id, title_.constData(), CUPS_FORMAT_PDF, 1)
+            != HTTP_STATUS_CONTINUE)
+            return cupsLastErrorString();
+        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData(), static_cast<size_t>(document.size()))
+            != HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, printer_.constData());
+            return cupsLastErrorString();
+        }
+        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer_.constData()) > IPP_STATUS_OK_CONFLICTING)
+            return cupsLastErrorString();
+        return {};
+    }
+
+    const QByteArray printer_;
+    const QByteArray title_;
+    const JobOptions options_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    QByteArray file_;
+    bool ready_ = false;
+    bool abandoned_ = false;
+    bool done_ = false;
+    int jobId_ = 0;
+    QByteArray error_;
+    QEventLoop* loop_ = nullptr;
+    std::thread worker_;
+};
+
+void TPrinter::startJob()
+{
+    spooler_ = std::make_unique<Spooler>(printerName_.section(QLatin1Char('/'), 0, 0).toUtf8(), Title.toUtf8(),
+                                         cupsJobOptions(JobDeviceMode()));
+}
+
+void TPrinter::submit()
+{
+    QByteArray error;
+    const int jobId = spooler_->send(QFile::encodeName(spoolFile_), &error);
+    spooler_.reset();
     QFile::remove(spoolFile_);
     spoolFile_.clear();
     if (jobId == 0)

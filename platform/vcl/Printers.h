@@ -1,9 +1,9 @@
 #pragma once
 // The printer object: one per print. It lists the installed CUPS printers and
 // takes the one the system names as default at the moment it is made. Pages
-// are drawn with Qt Print Support into a PDF, which is handed to CUPS when the
-// document ends; while CUPS takes the job the event loop keeps running, so the
-// windows stay live.
+// are drawn into a PDF with Qt's PDF writer. The job is opened with CUPS when
+// the document begins and gets the PDF when it ends; while CUPS takes it the
+// event loop keeps running, so the windows stay live.
 //
 // Canvas coordinates are device pixels at the printer's resolution, measured
 // from the corner of the printable area, as a driver's device context is: a
@@ -16,9 +16,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
-class QPrinter;
+class QPdfWriter;
 
 namespace vcl {
 
@@ -48,16 +49,17 @@ public:
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
-    const QStringList& Printers() const { return printers_; }
-    // The printer a job goes to; empty when there are no printers.
+    const QStringList& Printers() const;
+    // The printer a job goes to; empty exactly when there are no printers.
     const QString& PrinterName() const { return printerName_; }
 
     // Sends the job to another installed printer instead of the default.
     void SelectPrinter(const QString& name);
 
-    const PrinterCapabilities& Capabilities() const { return capabilities_; }
+    // Read from the driver when first asked for.
+    const PrinterCapabilities& Capabilities() const;
     // The job's mode: starts as the driver's, changed by the caller before BeginDoc.
-    DeviceMode& JobDeviceMode() { return jobMode_; }
+    DeviceMode& JobDeviceMode();
 
     QString Title;
 
@@ -71,10 +73,10 @@ public:
 
     bool Printing() const { return painter_ != nullptr; }
     QPainter* Canvas() const { return painter_.get(); }
-    int XDPI() const { return capabilities_.resolutionX; }
-    int YDPI() const { return capabilities_.resolutionY; }
-    int PageOffsetX() const { return capabilities_.offsetLeft; }
-    int PageOffsetY() const { return capabilities_.offsetTop; }
+    int XDPI() const { return Capabilities().resolutionX; }
+    int YDPI() const { return Capabilities().resolutionY; }
+    int PageOffsetX() const { return Capabilities().offsetLeft; }
+    int PageOffsetY() const { return Capabilities().offsetTop; }
     int PageNumber() const { return pageNumber_; }
     // The spooler's id of the job this printer sent, 0 before.
     int JobId() const { return jobId_; }
@@ -88,15 +90,22 @@ public:
     static int LastJobId();
 
 private:
+    void startJob();
     void submit();
+    struct Destination;
+    class Spooler;
 
-    QStringList printers_;
+    mutable std::optional<QStringList> printers_;
     QString printerName_;
-    PrinterCapabilities capabilities_;
-    DeviceMode jobMode_;
-    std::unique_ptr<QPrinter> device_;
+    // The spooler's record of the printer, kept from the listing so that
+    // reading its driver needs no second look-up.
+    std::shared_ptr<Destination> destination_;
+    mutable std::optional<PrinterCapabilities> capabilities_;
+    std::optional<DeviceMode> jobMode_;
+    std::unique_ptr<QPdfWriter> device_;
     std::unique_ptr<QPainter> painter_;
     QString spoolFile_;
+    std::unique_ptr<Spooler> spooler_;
     int pageNumber_ = 0;
     int jobId_ = 0;
     bool cancelRequested_ = false;

@@ -1,0 +1,101 @@
+// How long one receipt takes from the start of the print to the job accepted
+// by CUPS, against `lp` submitting the same PDF, in one run. Goal: within 1.5
+// times lp. Start it with bench/print/run.sh, which brings up the daemons.
+
+#include "Printers.h"
+#include "QuickRep.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The receipt page: twelve lines on one title band.
+struct Receipt {
+    vcl::TComponent form;
+    qr::TQuickRep* report = new qr::TQuickRep(&form);
+    Receipt()
+    {
+        report->Page.PaperSize = qr::Custom;
+        report->Page.Values = {50, 17354.0208333333, 50, 568.854166666667, 50, 50, 0};
+        auto* band = new qr::TQRBand(&form);
+        band->setParentReport(report);
+        band->Height = 799.041666666667;
+        band->Width = 468.3125;
+        for (int line = 0; line < 12; ++line) {
+            auto* label = new qr::TQRLabel(&form);
+            label->setBand(band);
+            label->Top = line == 0 ? 21.1666666666667 : 105.833333333333 + (line - 1) * 63.5;
+            label->Height = 47.625;
+            label->Font = QFont(line == 0 ? "Times New Roman" : "Arial");
+            label->FontSize = line == 0 ? 12 : 10;
+            label->Loaded();
+            label->setCaption(QString::fromUtf8(line == 0 ? "        网吧充值收据" : "充值卡号:1234567890"));
+        }
+    }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<double> timeRuns(int runs, const std::function<void()>& fn)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
+    if (qEnvironmentVariableIsEmpty("VARNOCT_CUPS_OUT_DEFAULT")) {
+        std::fprintf(stderr, "start me with bench/print/run.sh\n");
+        return 2;
+    }
+    Receipt receipt;
+    receipt.report->ShowProgress = true;
+    receipt.report->Print();  // warm up fonts and the connection
+    const QString job = QDir(qEnvironmentVariable("VARNOCT_CUPS_OUT_DEFAULT"))
+                            .filePath(QStringLiteral("job-%1.pdf").arg(vcl::TPrinter::LastJobId()));
+    for (int i = 0; i < 500 && !QFile::exists(job); ++i)
+        QThread::msleep(10);
+    const QString same = QDir::temp().filePath("varnoct-bench-receipt.pdf");
+    QFile::remove(same);
+    if (!QFile::copy(job, same)) {
+        std::fprintf(stderr, "the warm-up job did not arrive\n");
+        return 1;
+    }
+
+    const auto ours = timeRuns(runs, [&] { receipt.report->Print(); });
+    const auto lp = timeRuns(runs, [&] {
+        QProcess process;
+        process.start("lp", {"-d", "POS58", "-t", "", "-o", "media=Custom.56.9x1735.4mm", same});
+        process.waitForFinished();
+    });
+    QFile::remove(same);
+    const double ratio = median(ours) / median(lp);
+    std::printf("receipt print to job accepted: median %.2f ms over %d runs\n", median(ours), runs);
+    std::printf("lp with the same PDF:          median %.2f ms over %d runs\n", median(lp), runs);
+    std::printf("ratio: %.2f (goal: at most 1.5)\n", ratio);
+    return 0;
+}
