@@ -1,12 +1,852 @@
-// Writing rows: placeholder until the writer lands.
+// Writing rows. Every change runs under the file's exclusive lock, re-reads
+// the table definition, checks everything it can before the first write,
+// and then writes pages so that the file is readable after any of them:
+// new data (long values, a moved row, new index pages) first, then what
+// points to it (the row's slot, the table definition). A deletion drops the
+// pointers first (index entries), then the row.
+//
+// Data page invariants kept here: slots are never reused (a stale row id
+// must not name another row), rows lie below the slot table in slot order,
+// and a slot flagged deleted and overflow (0xC000) owns no bytes; a slot
+// flagged only deleted (0x8000) may be the data of an overflow row and keeps
+// its bytes.
+
 #include "Engine.h"
+#include "Index.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
 
 namespace jet {
 
-RowId Engine::insert(TableDef&, const std::vector<Value>&) { requireWritable(); throw UnsupportedError("Writing is not supported yet."); }
-void Engine::update(TableDef&, RowId, const std::vector<Value>&) { requireWritable(); throw UnsupportedError("Writing is not supported yet."); }
-void Engine::remove(TableDef&, RowId) { requireWritable(); throw UnsupportedError("Writing is not supported yet."); }
-void Engine::createTable(const TableSpec&) { requireWritable(); throw UnsupportedError("Writing is not supported yet."); }
-void Database::create(const std::string&, const std::string&) { throw UnsupportedError("Writing is not supported yet."); }
+using namespace format;
+
+namespace {
+
+constexpr uint16_t kRowDropped = kRowDeleted | kRowOverflow;
+constexpr std::size_t kMaxInlineLongValue = 64;
+constexpr std::size_t kMaxLongValueRow = kPageSize - kDataRowTable - 2 - 4;  // one row, pointer included
+
+const char* const kTooLong =
+    "The field is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.";
+const char* const kDuplicate =
+    "The changes you requested to the table were not successful because they would create duplicate values in the "
+    "index, primary key, or relationship. Change the data in the field or fields that contain duplicate data, remove "
+    "the index, or redefine the index to permit duplicate entries and try again.";
+
+std::size_t fixedSizeOf(const Column& c)
+{
+    switch (c.type) {
+    case ColumnType::Boolean: return 0;
+    case ColumnType::Byte: return 1;
+    case ColumnType::Integer: return 2;
+    case ColumnType::Long: return 4;
+    case ColumnType::Currency: return 8;
+    case ColumnType::Single: return 4;
+    case ColumnType::Double: return 8;
+    case ColumnType::DateTime: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Decimal: return 17;
+    default: return c.length;
+    }
+}
+
+// A data page as slots and row bytes, rebuilt whole when written.
+struct DataPage {
+    uint32_t owner = 0;
+    std::vector<uint16_t> flags;
+    std::vector<Bytes> rows;
+
+    static DataPage parse(const Page& p)
+    {
+        DataPage d;
+        d.owner = get32(p.data() + kDataOwner);
+        std::size_t n = Engine::rowCountOnPage(p);
+        for (std::size_t s = 0; s < n; ++s) {
+            std::size_t start, end;
+            Engine::rowBounds(p, s, start, end);
+            uint16_t f = get16(p.data() + kDataRowTable + 2 * s) & uint16_t(~kRowOffsetMask);
+            d.flags.push_back(f);
+            if ((f & kRowDropped) == kRowDropped)
+                d.rows.emplace_back();
+            else
+                d.rows.emplace_back(p.begin() + long(start), p.begin() + long(end));
+        }
+        return d;
+    }
+    std::size_t used() const
+    {
+        std::size_t n = kDataRowTable + 2 * rows.size();
+        for (const auto& r : rows)
+            n += r.size();
+        return n;
+    }
+    bool fits(std::size_t extraRow) const
+    {
+        return rows.size() < kMaxRowsPerPage && used() + extraRow + 2 <= kPageSize;
+    }
+    Page build() const
+    {
+        Page p(kPageSize, 0);
+        p[0] = kPageData;
+        p[1] = 0x01;
+        put32(p.data() + kDataOwner, owner);
+        put16(p.data() + kDataRowCount, uint16_t(rows.size()));
+        std::size_t at = kPageSize;
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            at -= rows[s].size();
+            if (!rows[s].empty())
+                std::memcpy(p.data() + at, rows[s].data(), rows[s].size());
+            put16(p.data() + kDataRowTable + 2 * s, uint16_t(at | flags[s]));
+        }
+        put16(p.data() + kDataFreeSpace, uint16_t(at - (kDataRowTable + 2 * rows.size())));
+        return p;
+    }
+};
+
+}  // namespace
+
+// The writer for one change: holds the lock and the fresh definition.
+class Writer {
+public:
+    Writer(Engine& e, TableDef& cached)
+        : e_(e), lock_(e.file, true), def_(e.readTableDef(cached.page, cached.name)), cached_(cached)
+    {
+        e.requireWritable();
+    }
+    ~Writer() { cached_ = def_; }
+
+    RowId insert(const std::vector<Value>& given)
+    {
+        std::vector<Value> values = complete(given, true);
+        auto keys = newKeys(values);
+        checkUnique(keys, std::nullopt);
+        std::vector<Bytes> lval;
+        Bytes row = encodeRow(values);
+        RowId id = placeRow(row, 0);
+        def_.rowCount += 1;
+        writeDefinitionHead();
+        for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
+            changeIndex(i, std::nullopt, keys[i] ? std::optional(std::pair(*keys[i], id)) : std::nullopt);
+        return id;
+    }
+
+    void update(RowId id, const std::vector<Value>& given)
+    {
+        Page page;
+        auto loc = e_.locate(def_, id, page);
+        if (!loc)
+            throw RowNotFoundError("Row handle referred to a deleted row or a row marked for deletion.");
+        Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
+        std::vector<Value> values = complete(given, false);
+        auto keys = newKeys(values);
+        checkUnique(keys, id);
+        Bytes row = encodeRow(values);
+
+        if (loc->data == loc->header) {
+            DataPage dp = DataPage::parse(page);
+            dp.rows[id.row] = row;
+            if (dp.used() <= kPageSize) {
+                e_.file.write(id.page, dp.build());
+            } else {
+                // Move the data to a page with room; the slot keeps a pointer.
+                RowId target = placeRow(row, kRowDeleted, id.page);
+                Page hp = e_.file.read(id.page);
+                DataPage head = DataPage::parse(hp);
+                head.rows[id.row].assign(4, 0);
+                put32(head.rows[id.row].data(), target.pointer());
+                head.flags[id.row] = uint16_t((head.flags[id.row] | kRowOverflow) & ~kRowDeleted);
+                e_.file.write(id.page, head.build());
+            }
+        } else {
+            DataPage dp = DataPage::parse(page);
+            dp.rows[loc->data.row] = row;
+            if (dp.used() <= kPageSize) {
+                e_.file.write(loc->data.page, dp.build());
+            } else {
+                RowId target = placeRow(row, kRowDeleted, loc->data.page);
+                Page hp = e_.file.read(id.page);
+                DataPage head = DataPage::parse(hp);
+                head.rows[id.row].assign(4, 0);
+                put32(head.rows[id.row].data(), target.pointer());
+                e_.file.write(id.page, head.build());
+                dropRow(loc->data);
+            }
+        }
+        releaseLongValues(oldBytes, &row);
+        writeDefinitionHead();
+        for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
+            changeIndex(i, id, keys[i] ? std::optional(std::pair(*keys[i], id)) : std::nullopt);
+    }
+
+    void remove(RowId id)
+    {
+        Page page;
+        auto loc = e_.locate(def_, id, page);
+        if (!loc)
+            throw RowNotFoundError("Row handle referred to a deleted row or a row marked for deletion.");
+        Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
+        for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
+            changeIndex(i, id, std::nullopt);
+        dropRow(id);
+        if (loc->data != loc->header)
+            dropRow(loc->data);
+        releaseLongValues(oldBytes, nullptr);
+        if (def_.rowCount > 0)
+            def_.rowCount -= 1;
+        writeDefinitionHead();
+    }
+
+private:
+    // ------------------------------------------------------------ values
+
+    std::vector<Value> complete(const std::vector<Value>& given, bool inserting)
+    {
+        if (given.size() != def_.columns.size())
+            throw InvalidValueError("Table '" + def_.name + "' has " + std::to_string(def_.columns.size()) +
+                                    " columns; " + std::to_string(given.size()) + " values were given.");
+        std::vector<Value> out;
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            const Column& c = def_.columns[i];
+            Value v = coerce(c, given[i]);
+            if (v.isNull() && inserting && c.isAutoNumber() && c.type == ColumnType::Long) {
+                if (def_.nextAutoNumber >= 0x7fffffffu)
+                    throw InvalidValueError("The AutoNumber of table '" + def_.name + "' has run out.");
+                v = Value::longInt(int32_t(++def_.nextAutoNumber));
+            } else if (v.kind() == Value::Kind::Long && c.isAutoNumber() && v.asLong() > 0 &&
+                       uint32_t(v.asLong()) > def_.nextAutoNumber) {
+                def_.nextAutoNumber = uint32_t(v.asLong());
+            }
+            if (v.isNull() && inserting && c.isAutoGuid() && c.type == ColumnType::Guid) {
+                std::random_device rd;
+                Guid g;
+                for (auto& b : g.bytes)
+                    b = uint8_t(rd());
+                g.bytes[7] = uint8_t((g.bytes[7] & 0x0f) | 0x40);
+                g.bytes[8] = uint8_t((g.bytes[8] & 0x3f) | 0x80);
+                v = Value::guid(g);
+            }
+            out.push_back(std::move(v));
+        }
+        return out;
+    }
+
+    static Value coerce(const Column& c, const Value& v)
+    {
+        using K = Value::Kind;
+        if (v.isNull())
+            return v;
+        auto want = [&](K k) {
+            if (v.kind() == k)
+                return v;
+            if (v.kind() == K::Text)
+                return valueFromText(c.type, v.asText());
+            throw InvalidValueError(std::string("A value of the wrong kind was given for column '") + c.name + "' (" +
+                                    columnTypeName(c.type) + ").");
+        };
+        switch (c.type) {
+        case ColumnType::Boolean: return want(K::Boolean);
+        case ColumnType::Byte: return want(K::Byte);
+        case ColumnType::Integer: return want(K::Integer);
+        case ColumnType::Long: return want(K::Long);
+        case ColumnType::Currency: return want(K::Currency);
+        case ColumnType::Single: return want(K::Single);
+        case ColumnType::Double: return want(K::Double);
+        case ColumnType::DateTime: return want(K::DateTime);
+        case ColumnType::Guid: return want(K::Guid);
+        case ColumnType::Decimal: return want(K::Decimal);
+        case ColumnType::Text:
+        case ColumnType::Memo:
+            if (v.kind() != K::Text)
+                return Value::text(v.toText());
+            return v;
+        case ColumnType::Binary:
+        case ColumnType::Ole: return want(K::Binary);
+        }
+        throw UnsupportedError(std::string("The engine cannot write a column of type ") + std::to_string(int(c.type)) + ".");
+    }
+
+    // ------------------------------------------------------------ rows
+
+    Bytes encodeRow(const std::vector<Value>& values)
+    {
+        const uint16_t numCols = std::max<uint16_t>(def_.maxColumns, uint16_t(def_.columns.empty() ? 0 : def_.columns.back().number + 1));
+        std::size_t fixedEnd = 0;
+        int maxVar = -1;
+        for (const auto& c : def_.columns) {
+            if (c.isFixed())
+                fixedEnd = std::max(fixedEnd, std::size_t(c.fixedOffset) + fixedSizeOf(c));
+            else
+                maxVar = std::max(maxVar, int(c.varIndex));
+        }
+        Bytes row(2 + fixedEnd, 0);
+        put16(row.data(), numCols);
+        Bytes mask((numCols + 7) / 8, 0);
+        std::vector<Bytes> var(std::size_t(maxVar + 1));
+        for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+            const Column& c = def_.columns[i];
+            const Value& v = values[i];
+            if (c.type == ColumnType::Boolean) {
+                if (!v.isNull() && v.asBool())
+                    mask[c.number / 8] |= uint8_t(1 << (c.number % 8));
+                continue;
+            }
+            if (v.isNull())
+                continue;
+            mask[c.number / 8] |= uint8_t(1 << (c.number % 8));
+            Bytes data = encodeValue(c, v);
+            if (c.isFixed()) {
+                if (data.size() > fixedSizeOf(c))
+                    throw InvalidValueError(kTooLong);
+                std::memcpy(row.data() + 2 + c.fixedOffset, data.data(), data.size());
+            } else {
+                var[c.varIndex] = std::move(data);
+            }
+        }
+        if (def_.varColumns > 0 || maxVar >= 0) {
+            std::vector<uint16_t> offsets;
+            for (const auto& d : var) {
+                offsets.push_back(uint16_t(row.size()));
+                row.insert(row.end(), d.begin(), d.end());
+                if (row.size() > kMaxRowSize)
+                    throw InvalidValueError("Record is too large.");
+            }
+            ByteWriter w(row);
+            w.u16(uint16_t(row.size()));  // end of data
+            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+                w.u16(*it);
+            w.u16(uint16_t(var.size()));
+        }
+        row.insert(row.end(), mask.begin(), mask.end());
+        if (row.size() > kMaxRowSize)
+            throw InvalidValueError("Record is too large.");
+        return row;
+    }
+
+    Bytes encodeValue(const Column& c, const Value& v)
+    {
+        Bytes out;
+        ByteWriter w(out);
+        switch (c.type) {
+        case ColumnType::Byte: w.u8(v.asByte()); break;
+        case ColumnType::Integer: w.u16(uint16_t(v.asInteger())); break;
+        case ColumnType::Long: w.u32(uint32_t(v.asLong())); break;
+        case ColumnType::Currency: w.u64(uint64_t(v.asCurrency().units)); break;
+        case ColumnType::Single: {
+            float f = v.asSingle();
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
+            w.u32(b);
+            break;
+        }
+        case ColumnType::Double:
+        case ColumnType::DateTime: {
+            double d = c.type == ColumnType::Double ? v.asDouble() : v.asDateTime().days;
+            uint64_t b;
+            std::memcpy(&b, &d, 8);
+            w.u64(b);
+            break;
+        }
+        case ColumnType::Guid: out.assign(v.asGuid().bytes.begin(), v.asGuid().bytes.end()); break;
+        case ColumnType::Decimal: {
+            const Decimal& d = v.asDecimal();
+            if (d.magnitude >> 96)
+                throw InvalidValueError("The decimal value is too large for its column.");
+            if (d.scale != c.scale)
+                throw InvalidValueError("The decimal value's scale does not match its column.");
+            w.u8(d.negative ? 0x80 : 0x00);
+            for (int k = 3; k >= 0; --k)
+                w.u32(uint32_t(d.magnitude >> (32 * k)));
+            break;
+        }
+        case ColumnType::Text: {
+            std::u16string s = utf8ToUtf16(v.asText());
+            if (c.length && s.size() * 2 > c.length)
+                throw InvalidValueError(kTooLong);
+            out = encodeStoredText(s, c.compressedUnicode());
+            break;
+        }
+        case ColumnType::Binary:
+            if (c.length && v.asBinary().size() > c.length)
+                throw InvalidValueError(kTooLong);
+            out = v.asBinary();
+            break;
+        case ColumnType::Memo:
+            out = writeLongValue(encodeStoredText(utf8ToUtf16(v.asText()), c.compressedUnicode()));
+            break;
+        case ColumnType::Ole: out = writeLongValue(v.asBinary()); break;
+        default: throw UnsupportedError("The engine cannot write this column type.");
+        }
+        return out;
+    }
+
+    // A long value: inline when small, else on long-value pages, the last
+    // piece written first so every pointer names data already on disk.
+    Bytes writeLongValue(const Bytes& data)
+    {
+        if (data.size() > kLongValueLengthMask)
+            throw InvalidValueError("The value is too large.");
+        Bytes field(kLongValueHeader, 0);
+        if (data.size() <= kMaxInlineLongValue) {
+            put32(field.data(), uint32_t(data.size()) | kLongValueInline);
+            field.insert(field.end(), data.begin(), data.end());
+            return field;
+        }
+        if (data.size() <= kMaxLongValueRow) {
+            RowId at = placeLongValueRow(data);
+            put32(field.data(), uint32_t(data.size()) | kLongValueSinglePage);
+            put32(field.data() + 4, at.pointer());
+            return field;
+        }
+        const std::size_t chunk = kMaxLongValueRow - 4;
+        std::size_t pieces = (data.size() + chunk - 1) / chunk;
+        uint32_t next = 0;
+        for (std::size_t k = pieces; k-- > 0;) {
+            std::size_t from = k * chunk, n = std::min(chunk, data.size() - from);
+            Bytes row(4, 0);
+            put32(row.data(), next);
+            row.insert(row.end(), data.begin() + long(from), data.begin() + long(from + n));
+            next = placeLongValueRow(row).pointer();
+        }
+        put32(field.data(), uint32_t(data.size()));
+        put32(field.data() + 4, next);
+        return field;
+    }
+
+    RowId placeLongValueRow(const Bytes& row)
+    {
+        if (lvalPage_ != 0) {
+            Page p = e_.file.read(lvalPage_);
+            DataPage dp = DataPage::parse(p);
+            if (dp.owner == kLongValueOwner && dp.fits(row.size())) {
+                dp.rows.push_back(row);
+                dp.flags.push_back(0);
+                e_.file.write(lvalPage_, dp.build());
+                return RowId{lvalPage_, uint16_t(dp.rows.size() - 1)};
+            }
+        }
+        DataPage dp;
+        dp.owner = kLongValueOwner;
+        dp.rows.push_back(row);
+        dp.flags.push_back(0);
+        lvalPage_ = e_.file.appendPage();
+        e_.file.write(lvalPage_, dp.build());
+        return RowId{lvalPage_, 0};
+    }
+
+    void releaseLongValues(const Bytes& oldRow, const Bytes* newRow)
+    {
+        // The old row's long values on pages, unless the new row keeps them.
+        for (const auto& ptr : longValuePointers(oldRow)) {
+            bool kept = false;
+            if (newRow)
+                for (const auto& q : longValuePointers(*newRow))
+                    kept = kept || q == ptr;
+            if (kept)
+                continue;
+            try {
+                uint32_t p = ptr.second;
+                std::size_t hops = 0;
+                while (p != 0 && hops++ < 100000) {
+                    RowId r = RowId::fromPointer(p);
+                    Bytes row = e_.readRowPointer(p);
+                    uint32_t next = ptr.first ? 0 : (row.size() >= 4 ? get32(row.data()) : 0);
+                    dropRow(r);
+                    p = next;
+                }
+            } catch (const DamagedError&) {
+                // A damaged old value is left where it is; the row itself is written.
+            }
+        }
+    }
+
+    // (single page?, pointer) of each long value on pages in an encoded row.
+    std::vector<std::pair<bool, uint32_t>> longValuePointers(const Bytes& row)
+    {
+        std::vector<std::pair<bool, uint32_t>> out;
+        bool any = false;
+        for (const auto& c : def_.columns)
+            any = any || c.isLongValue();
+        if (!any || row.size() < 4)
+            return out;
+        try {
+            ByteReader r(row, "a row");
+            uint16_t numCols = r.u16(0);
+            std::size_t maskSize = (numCols + 7u) / 8u, maskAt = row.size() - maskSize;
+            std::size_t varCount = r.u16(maskAt - 2);
+            for (const auto& c : def_.columns) {
+                if (!c.isLongValue() || c.varIndex >= varCount || c.number >= numCols ||
+                    !(row[maskAt + c.number / 8] & (1 << (c.number % 8))))
+                    continue;
+                std::size_t start = r.u16(maskAt - 4 - 2 * c.varIndex);
+                std::size_t end = r.u16(maskAt - 4 - 2 * (c.varIndex + 1));
+                if (end < start + kLongValueHeader)
+                    continue;
+                uint32_t head = r.u32(start);
+                if (head & kLongValueInline)
+                    continue;
+                out.emplace_back((head & kLongValueSinglePage) != 0, r.u32(start + 4));
+            }
+        } catch (const DamagedError&) {
+        }
+        return out;
+    }
+
+    // Puts a row on the table's last data page when it has room, else on a
+    // new page that joins the table's usage maps.
+    RowId placeRow(const Bytes& row, uint16_t flags, uint32_t avoid = 0)
+    {
+        if (row.size() > kMaxRowSize)
+            throw InvalidValueError("Record is too large.");
+        if (lastPage_ == 0) {
+            std::vector<uint32_t> pages = e_.mapPages(def_.ownedPages);
+            for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+                Page p = e_.file.read(*it);
+                if (p[0] == kPageData && get32(p.data() + kDataOwner) == def_.page) {
+                    lastPage_ = *it;
+                    break;
+                }
+            }
+        }
+        if (lastPage_ != 0 && lastPage_ != avoid) {
+            Page p = e_.file.read(lastPage_);
+            DataPage dp = DataPage::parse(p);
+            if (dp.fits(row.size())) {
+                dp.rows.push_back(row);
+                dp.flags.push_back(flags);
+                e_.file.write(lastPage_, dp.build());
+                return RowId{lastPage_, uint16_t(dp.rows.size() - 1)};
+            }
+        }
+        DataPage dp;
+        dp.owner = def_.page;
+        dp.rows.push_back(row);
+        dp.flags.push_back(flags);
+        uint32_t page = e_.file.appendPage();
+        e_.file.write(page, dp.build());
+        mapSet(def_.ownedPages, page);
+        mapSet(def_.freePages, page);
+        lastPage_ = page;
+        return RowId{page, 0};
+    }
+
+    void dropRow(RowId id)
+    {
+        Page p = e_.file.read(id.page);
+        DataPage dp = DataPage::parse(p);
+        if (id.row >= dp.rows.size())
+            return;
+        dp.flags[id.row] |= kRowDropped;
+        dp.rows[id.row].clear();
+        e_.file.write(id.page, dp.build());
+    }
+
+    // ------------------------------------------------------------ usage maps
+
+    void mapSet(uint32_t mapPointer, uint32_t page)
+    {
+        uint32_t mapPage = mapPointer >> 8;
+        std::size_t slot = mapPointer & 0xff;
+        Page p = e_.file.read(mapPage);
+        if (p[0] != kPageData || slot >= Engine::rowCountOnPage(p))
+            damaged("a usage map row is missing.");
+        std::size_t start, end;
+        Engine::rowBounds(p, slot, start, end);
+        if (end - start < 5)
+            damaged("a usage map row is too short.");
+        uint8_t* row = p.data() + start;
+        const std::size_t bits = (end - start - kMapInlineBits) * 8;
+        if (row[0] == kMapInline) {
+            uint32_t first = get32(row + 1);
+            if (page >= first && page - first < bits) {
+                row[kMapInlineBits + (page - first) / 8] |= uint8_t(1 << ((page - first) % 8));
+                e_.file.write(mapPage, p);
+                return;
+            }
+            // Out of the window: move the window if every page still fits,
+            // else turn the map into one of map pages.
+            std::vector<uint32_t> set = e_.mapPages(mapPointer);
+            set.push_back(page);
+            uint32_t lo = *std::min_element(set.begin(), set.end()) & ~7u;
+            uint32_t hi = *std::max_element(set.begin(), set.end());
+            if (hi - lo < bits) {
+                std::memset(row + 1, 0, end - start - 1);
+                put32(row + 1, lo);
+                for (uint32_t s : set)
+                    row[kMapInlineBits + (s - lo) / 8] |= uint8_t(1 << ((s - lo) % 8));
+                e_.file.write(mapPage, p);
+                return;
+            }
+            std::map<std::size_t, Page> mapPages;
+            for (uint32_t s : set) {
+                std::size_t k = s / kMapPageCapacity;
+                if (1 + 4 * (k + 1) > end - start)
+                    throw UnsupportedError("The database has grown past what its usage map can describe.");
+                auto& mp = mapPages[k];
+                if (mp.empty()) {
+                    mp.assign(kPageSize, 0);
+                    mp[0] = kPageUsageMap;
+                    mp[1] = 0x01;
+                }
+                std::size_t bit = s % kMapPageCapacity;
+                mp[kMapPageBits + bit / 8] |= uint8_t(1 << (bit % 8));
+            }
+            std::vector<std::pair<std::size_t, uint32_t>> numbers;
+            for (auto& [k, mp] : mapPages) {
+                uint32_t n = e_.file.appendPage();
+                e_.file.write(n, mp);
+                numbers.emplace_back(k, n);
+            }
+            p = e_.file.read(mapPage);  // the appends did not touch it, but read what is there
+            row = p.data() + start;
+            std::memset(row, 0, end - start);
+            row[0] = kMapReference;
+            for (auto [k, n] : numbers)
+                put32(row + 1 + 4 * k, n);
+            e_.file.write(mapPage, p);
+            return;
+        }
+        if (row[0] != kMapReference)
+            damaged("a usage map is of unknown kind.");
+        std::size_t k = page / kMapPageCapacity, bit = page % kMapPageCapacity;
+        if (1 + 4 * (k + 1) > end - start)
+            throw UnsupportedError("The database has grown past what its usage map can describe.");
+        uint32_t n = get32(row + 1 + 4 * k);
+        if (n == 0) {
+            Page mp(kPageSize, 0);
+            mp[0] = kPageUsageMap;
+            mp[1] = 0x01;
+            mp[kMapPageBits + bit / 8] |= uint8_t(1 << (bit % 8));
+            n = e_.file.appendPage();
+            e_.file.write(n, mp);
+            p = e_.file.read(mapPage);
+            put32(p.data() + start + 1 + 4 * k, n);
+            e_.file.write(mapPage, p);
+            return;
+        }
+        Page mp = e_.file.read(n);
+        if (mp[0] != kPageUsageMap)
+            damaged("a usage map page is missing.");
+        mp[kMapPageBits + bit / 8] |= uint8_t(1 << (bit % 8));
+        e_.file.write(n, mp);
+    }
+
+    // ------------------------------------------------------------ definition
+
+    void writeDefinitionHead()
+    {
+        Page p = e_.file.read(def_.page);
+        put32(p.data() + kTdefRowCount, def_.rowCount);
+        put32(p.data() + kTdefNextAutoNumber, def_.nextAutoNumber);
+        e_.file.write(def_.page, p);
+        put32(def_.raw.data() + kTdefRowCount, def_.rowCount);
+        put32(def_.raw.data() + kTdefNextAutoNumber, def_.nextAutoNumber);
+    }
+
+    // Writes a value into the definition at a position of its joined bytes.
+    void writeDefinitionField(std::size_t at, uint32_t value)
+    {
+        put32(def_.raw.data() + at, value);
+        std::size_t pageIndex = 0, off = at;
+        if (at >= kPageSize) {
+            pageIndex = 1 + (at - kPageSize) / (kPageSize - kTdefHeaderSize);
+            off = kTdefHeaderSize + (at - kPageSize) % (kPageSize - kTdefHeaderSize);
+        }
+        if (pageIndex >= def_.pages.size() || off + 4 > kPageSize)
+            throw UnsupportedError("An index definition straddles two definition pages.");
+        Page p = e_.file.read(def_.pages[pageIndex]);
+        put32(p.data() + off, value);
+        e_.file.write(def_.pages[pageIndex], p);
+    }
+
+    // ------------------------------------------------------------ indexes
+
+    std::vector<std::optional<Bytes>> newKeys(const std::vector<Value>& values)
+    {
+        std::vector<std::optional<Bytes>> keys;
+        for (const auto& ri : def_.realIndexes) {
+            bool allNull = true;
+            for (const auto& ic : ri.columns)
+                for (std::size_t k = 0; k < def_.columns.size(); ++k)
+                    if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
+                        allNull = false;
+            if (allNull && (ri.flags & kIndexIgnoreNulls))
+                keys.emplace_back(std::nullopt);
+            else
+                keys.emplace_back(e_.indexKey(def_, ri, values));
+        }
+        return keys;
+    }
+
+    void checkUnique(const std::vector<std::optional<Bytes>>& keys, std::optional<RowId> self)
+    {
+        for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
+            if (!def_.realIndexes[i].unique() || !keys[i])
+                continue;
+            for (const auto& e : e_.indexEntries(def_, def_.realIndexes[i]))
+                if (e.key == *keys[i] && (!self || e.row != *self))
+                    throw InvalidValueError(kDuplicate);
+        }
+    }
+
+    // Drops the entry of `remove` (found by its row pointer) and adds `add`,
+    // then writes the index again: in place when it is one page, else on new
+    // pages with the definition switched to them afterwards.
+    void changeIndex(std::size_t i, std::optional<RowId> remove, std::optional<std::pair<Bytes, RowId>> add)
+    {
+        RealIndex& ri = def_.realIndexes[i];
+        std::vector<IndexEntry> entries = e_.indexEntries(def_, ri);
+        std::vector<IndexEntry> before = entries;
+        if (remove)
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const IndexEntry& e) { return e.row == *remove; }),
+                          entries.end());
+        if (add) {
+            IndexEntry ne{add->first, add->second};
+            auto less = [](const IndexEntry& a, const IndexEntry& b) {
+                if (a.key != b.key)
+                    return a.key < b.key;
+                return a.row.pointer() < b.row.pointer();
+            };
+            entries.insert(std::upper_bound(entries.begin(), entries.end(), ne, less), ne);
+        }
+        if (entries.size() == before.size() &&
+            std::equal(entries.begin(), entries.end(), before.begin(),
+                       [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; }))
+            return;
+        writeIndex(ri, entries);
+    }
+
+    void writeIndex(RealIndex& ri, const std::vector<IndexEntry>& entries)
+    {
+        // Leaves first, as full as they go.
+        std::vector<IndexPage> leaves(1);
+        leaves[0].type = kPageIndexLeaf;
+        Page scratch;
+        for (const auto& e : entries) {
+            IndexPage& cur = leaves.back();
+            cur.entries.push_back(IndexPageEntry{e.key, e.row, 0});
+            if (!buildIndexPage(cur, def_.page, scratch)) {
+                cur.entries.pop_back();
+                if (cur.entries.empty())
+                    throw UnsupportedError("An index key is too long for an index page.");
+                IndexPage next;
+                next.type = kPageIndexLeaf;
+                next.entries.push_back(IndexPageEntry{e.key, e.row, 0});
+                leaves.push_back(std::move(next));
+            }
+        }
+        Page root = e_.file.read(ri.rootPage);
+        if (leaves.size() == 1 && root[0] == kPageIndexLeaf) {
+            // One page: a single write replaces it whole.
+            Page out;
+            buildIndexPage(leaves[0], def_.page, out);
+            e_.file.write(ri.rootPage, out);
+            return;
+        }
+        std::vector<uint32_t> oldPages = indexPages(ri);
+        std::vector<IndexPage> level = std::move(leaves);
+        uint8_t type = kPageIndexLeaf;
+        uint32_t rootPage = 0;
+        for (;;) {
+            std::vector<uint32_t> numbers;
+            for (std::size_t k = 0; k < level.size(); ++k)
+                numbers.push_back(e_.file.appendPage());
+            for (std::size_t k = 0; k < level.size(); ++k) {
+                level[k].type = type;
+                level[k].prev = k > 0 ? numbers[k - 1] : 0;
+                level[k].next = k + 1 < level.size() ? numbers[k + 1] : 0;
+                Page out;
+                if (!buildIndexPage(level[k], def_.page, out))
+                    throw UnsupportedError("An index page overflowed.");
+                e_.file.write(numbers[k], out);
+                if (ri.usageMap)
+                    mapSet(ri.usageMap, numbers[k]);
+            }
+            if (level.size() == 1) {
+                rootPage = numbers[0];
+                break;
+            }
+            // The level above holds each page's last entry and its number.
+            std::vector<IndexPage> up(1);
+            up[0].type = kPageIndexNode;
+            for (std::size_t k = 0; k < level.size(); ++k) {
+                const auto& last = level[k].entries.back();
+                IndexPageEntry ne{last.key, last.row, numbers[k]};
+                up.back().entries.push_back(ne);
+                if (!buildIndexPage(up.back(), def_.page, scratch)) {
+                    up.back().entries.pop_back();
+                    IndexPage next;
+                    next.type = kPageIndexNode;
+                    next.entries.push_back(ne);
+                    up.push_back(std::move(next));
+                }
+            }
+            level = std::move(up);
+            type = kPageIndexNode;
+        }
+        writeDefinitionField(ri.defOffset + 38, rootPage);
+        ri.rootPage = rootPage;
+        // The old pages are no longer reached; mark them as no index's.
+        for (uint32_t old : oldPages) {
+            Page p = e_.file.read(old);
+            p[0] = kPageData;
+            put32(p.data() + kDataOwner, 0);
+            put16(p.data() + kDataRowCount, 0);
+            e_.file.write(old, p);
+        }
+    }
+
+    std::vector<uint32_t> indexPages(const RealIndex& ri)
+    {
+        std::vector<uint32_t> out;
+        std::vector<uint32_t> todo{ri.rootPage};
+        std::set<uint32_t> seen;
+        while (!todo.empty()) {
+            uint32_t n = todo.back();
+            todo.pop_back();
+            if (n == 0 || n >= e_.file.pageCount() || !seen.insert(n).second)
+                continue;
+            IndexPage p = parseIndexPage(e_.file.read(n));
+            out.push_back(n);
+            if (p.type == kPageIndexNode) {
+                for (const auto& e : p.entries)
+                    todo.push_back(e.child);
+                if (p.tail)
+                    todo.push_back(p.tail);
+            }
+        }
+        return out;
+    }
+
+    Engine& e_;
+    PageFile::Lock lock_;
+    TableDef def_;
+    TableDef& cached_;
+    uint32_t lastPage_ = 0;
+    uint32_t lvalPage_ = 0;
+};
+
+RowId Engine::insert(TableDef& def, const std::vector<Value>& values)
+{
+    requireWritable();
+    return Writer(*this, def).insert(values);
+}
+
+void Engine::update(TableDef& def, RowId id, const std::vector<Value>& values)
+{
+    requireWritable();
+    Writer(*this, def).update(id, values);
+}
+
+void Engine::remove(TableDef& def, RowId id)
+{
+    requireWritable();
+    Writer(*this, def).remove(id);
+}
 
 }  // namespace jet

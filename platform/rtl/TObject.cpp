@@ -37,13 +37,5 @@ void TObject::setAllocationFailure(AllocationFailure failure) { failureHook() = 
 
 std::size_t TObject::allocationCount() { return allocations; }
 
-const char* exceptionClassName(const std::exception& e)
-{
-    if (auto* own = dynamic_cast<const Exception*>(&e))
-        return own->className();
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return "EOutOfMemory";
-    return "Exception";
-}
 
 }  // namespace rtl

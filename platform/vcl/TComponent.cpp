@@ -1,10 +1,16 @@
 #include "TComponent.h"
 
+#include "Exception.h"
+
+#include <QEvent>
+
+#include <vector>
+
 namespace vcl {
 
 TComponent::TComponent(TComponent* owner) : QObject(owner) {}
 
-TComponent::~TComponent() = default;
+TComponent::~TComponent() { DestroyComponents(); }
 
 TComponent* TComponent::Owner() const { return qobject_cast<TComponent*>(parent()); }
 
@@ -37,6 +43,47 @@ TComponent* TComponent::Components(int index) const
     return nullptr;
 }
 
+void TComponent::destroy(TComponent* component)
+{
+    component->BeforeDestruction();
+    delete component;
+}
+
+void TComponent::Free() { destroy(this); }
+
 void TComponent::Release() { deleteLater(); }
+
+bool TComponent::event(QEvent* e)
+{
+    if (e->type() == QEvent::DeferredDelete)
+        BeforeDestruction();
+    return QObject::event(e);
+}
+
+void TComponent::DestroyComponents()
+{
+    for (;;) {
+        TComponent* last = nullptr;
+        const auto& kids = children();
+        for (auto it = kids.rbegin(); it != kids.rend() && !last; ++it)
+            last = qobject_cast<TComponent*>(*it);
+        if (!last)
+            return;
+        destroy(last);
+    }
+}
+
+void TComponent::setStoredProperty(const std::string& name, const layout::Value&, ReadContext&)
+{
+    if (name == "Name")
+        return;  // set from the node itself
+    unknownProperty(name);
+}
+
+void TComponent::unknownProperty(const std::string& name) const
+{
+    throw rtl::EReadError("Error reading " + objectName().toStdString() + "." + name + ": Property " + name +
+                          " does not exist");
+}
 
 }  // namespace vcl

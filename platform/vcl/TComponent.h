@@ -3,11 +3,22 @@
 // what it owns. Built on QObject, whose parent is the owner: ownership, names
 // and lookup by name come from Qt. A control's widget is a separate object with
 // its own visual parent; the component that wraps it is what the owner owns.
+//
+// Destruction goes through Free(), Release() or the owner: each runs
+// BeforeDestruction() (where a form fires OnDestroy) while the whole object
+// still exists, then destroys the owned components, last created first.
 
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 namespace vcl {
+
+class ReadContext;
+namespace layout {
+class Value;
+}
 
 class TComponent : public QObject {
     Q_OBJECT
@@ -27,8 +38,26 @@ public:
     int ComponentCount() const;
     TComponent* Components(int index) const;
 
+    // Destroys the component now.
+    void Free();
     // Destroys the component on a later turn of the event loop.
     void Release();
+
+    // Applies one stored property while a layout is read; EReadError for a
+    // property the class does not have.
+    virtual void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context);
+    // Called once the whole layout has been read and references are resolved.
+    virtual void Loaded() {}
+
+protected:
+    virtual void BeforeDestruction() {}
+    // Destroys every owned component, last created first.
+    void DestroyComponents();
+    bool event(QEvent* event) override;
+    [[noreturn]] void unknownProperty(const std::string& name) const;
+
+private:
+    static void destroy(TComponent* component);
 };
 
 }  // namespace vcl

@@ -1,0 +1,28 @@
+#pragma once
+// The platform's own units, in the order they start: the run-time library
+// first, then the class library, data access, the flat-style controls, the
+// JPEG reader, ADO and the report pack, each after the units it uses. A
+// program appends its own units to this list.
+//
+// What a program can rely on once they have started: the toolkit's
+// application and the application object exist, the standard classes are
+// registered for layouts, the JPEG format is registered for pictures, and two
+// initialisation procedures (the COM support unit's and the desktop-database
+// unit's) set up COM for the main thread when the application is initialised.
+
+#include "UnitTable.h"
+
+#include <vector>
+
+namespace vcl {
+
+constexpr int platformUnitCount = 88;
+std::vector<rtl::UnitEntry> platformUnits();
+
+// The classes the standard and flat-style units register, for tests that build forms without the units.
+void registerStandardClasses();
+
+// Run-time error and top-level boxes as real message boxes (a toolkit is started for them when none runs).
+void installSystemBoxes();
+
+}  // namespace vcl

@@ -1,0 +1,109 @@
+#pragma once
+// The printer object: one per print. It lists the installed CUPS printers and
+// takes the one the system names as default at the moment it is made. Pages
+// are drawn with Qt Print Support into a PDF, which is handed to CUPS when the
+// document ends; while CUPS takes the job the event loop keeps running, so the
+// windows stay live.
+//
+// Canvas coordinates are device pixels at the printer's resolution, measured
+// from the corner of the printable area, as a driver's device context is: a
+// caller that wants a position from the paper's edge subtracts PageOffset.
+
+#include "PrinterDeviceMode.h"
+#include "Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+namespace vcl {
+
+class EPrinter : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+    const char* className() const override { return "EPrinter"; }
+};
+
+// What a driver reports of itself, read from the CUPS destination and its PPD.
+struct PrinterCapabilities {
+    DeviceMode deviceMode;  // the driver's current mode; fields = what it lists
+    int resolutionX = 300;  // dots per inch
+    int resolutionY = 300;
+    int offsetLeft = 0;  // unprintable rim of the current paper, tenths of a millimetre
+    int offsetTop = 0;
+    int offsetRight = 0;
+    int offsetBottom = 0;
+};
+
+class TPrinter {
+public:
+    // Lists the printers. With printers but no usable default it raises
+    // "There is no default printer currently selected".
+    TPrinter();
+    ~TPrinter();
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
+    const QStringList& Printers() const { return printers_; }
+    // The printer a job goes to; empty when there are no printers.
+    const QString& PrinterName() const { return printerName_; }
+
+    // Sends the job to another installed printer instead of the default.
+    void SelectPrinter(const QString& name);
+
+    const PrinterCapabilities& Capabilities() const { return capabilities_; }
+    // The job's mode: starts as the driver's, changed by the caller before BeginDoc.
+    DeviceMode& JobDeviceMode() { return jobMode_; }
+
+    QString Title;
+
+    void BeginDoc();
+    void NewPage();
+    // Ends the document and hands it to the spooler. Returns once CUPS has
+    // accepted the job; events are processed meanwhile.
+    void EndDoc();
+    // Ends a started document after a failure: what was drawn still goes out.
+    void Abort();
+
+    bool Printing() const { return painter_ != nullptr; }
+    QPainter* Canvas() const { return painter_.get(); }
+    int XDPI() const { return capabilities_.resolutionX; }
+    int YDPI() const { return capabilities_.resolutionY; }
+    int PageOffsetX() const { return capabilities_.offsetLeft; }
+    int PageOffsetY() const { return capabilities_.offsetTop; }
+    int PageNumber() const { return pageNumber_; }
+    // The spooler's id of the job this printer sent, 0 before.
+    int JobId() const { return jobId_; }
+
+    // A cancel request, as a progress window's Cancel button makes it; a
+    // report may look at it between records.
+    void RequestCancel() { cancelRequested_ = true; }
+    bool CancelRequested() const { return cancelRequested_; }
+
+    // The spooler id of the last job any printer object of this process sent.
+    static int LastJobId();
+
+private:
+    void submit();
+
+    QStringList printers_;
+    QString printerName_;
+    PrinterCapabilities capabilities_;
+    DeviceMode jobMode_;
+    std::unique_ptr<QPrinter> device_;
+    std::unique_ptr<QPainter> painter_;
+    QString spoolFile_;
+    int pageNumber_ = 0;
+    int jobId_ = 0;
+    bool cancelRequested_ = false;
+};
+
+// The installed printers and the default, as CUPS sees them now.
+QStringList installedPrinters(QString* defaultPrinter);
+PrinterCapabilities readPrinterCapabilities(const QString& printer);
+
+}  // namespace vcl

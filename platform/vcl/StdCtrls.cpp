@@ -1,0 +1,343 @@
+#include "StdCtrls.h"
+
+#include "EventGuard.h"
+#include "Graphics.h"
+#include "Layout.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vcl {
+
+namespace {
+
+// A widget that paints itself through a function and reports clicks: a press
+// and a release inside it with the left button.
+class PaintedWidget : public QWidget {
+public:
+    std::function<void(QPainter&)> paint;
+    std::function<void()> clicked;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (paint)
+            paint(p);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            pressed_ = true;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        bool wasPressed = pressed_;
+        pressed_ = false;
+        if (e->button() == Qt::LeftButton && wasPressed && rect().contains(e->position().toPoint()) && clicked)
+            clicked();
+    }
+
+private:
+    bool pressed_ = false;
+};
+
+}  // namespace
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner)
+{
+    auto* w = new PaintedWidget;
+    w->setFocusPolicy(Qt::NoFocus);
+    w->paint = [this, w](QPainter& p) {
+        if (!transparent_)
+            p.fillRect(w->rect(), Color());
+        p.setFont(Font());
+        p.setPen(Enabled() ? FontColor() : w->palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.drawText(w->rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Caption());
+    };
+    w->clicked = [this] { Click(); };
+    setWidget(w);
+    setParentColor(true);
+}
+
+void TLabel::setTransparent(bool on)
+{
+    transparent_ = on;
+    widget()->update();
+}
+
+void TLabel::setAutoSize(bool on)
+{
+    autoSize_ = on;
+    adjustSize();
+}
+
+void TLabel::adjustSize()
+{
+    if (!autoSize_ || loading_)
+        return;
+    QFontMetrics m(Font());
+    SetBounds(Left(), Top(), m.horizontalAdvance(Caption()), m.height());
+}
+
+void TLabel::captionChanged() { adjustSize(); }
+
+void TLabel::appearanceChanged()
+{
+    TControl::appearanceChanged();
+    adjustSize();
+}
+
+void TLabel::Loaded()
+{
+    loading_ = false;
+    adjustSize();
+}
+
+void TLabel::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "Transparent")
+        setTransparent(value.boolean());
+    else if (name == "AutoSize")
+        setAutoSize(value.boolean());
+    else
+        TControl::setStoredProperty(name, value, context);
+}
+
+// ---- TEdit
+
+TEdit::TEdit(TComponent* owner) : TEdit(owner, new QLineEdit) {}
+
+TEdit::TEdit(TComponent* owner, QLineEdit* field) : TWinControl(owner)
+{
+    setWidget(field);
+    color_ = colorFromName("clWindow");
+    appearanceChanged();
+    wire();
+}
+
+void TEdit::wire()
+{
+    QLineEdit* f = field();
+    f->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(f, &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            guarded([&] { OnChange(this); });
+    });
+    routeKeysOf(f);
+}
+
+QLineEdit* TEdit::field() const { return static_cast<QLineEdit*>(widget()); }
+QString TEdit::Text() const { return field()->text(); }
+void TEdit::setText(const QString& text) { field()->setText(text); }
+bool TEdit::ReadOnly() const { return field()->isReadOnly(); }
+void TEdit::setReadOnly(bool on) { field()->setReadOnly(on); }
+int TEdit::MaxLength() const { return field()->maxLength() == 32767 ? 0 : field()->maxLength(); }
+void TEdit::setMaxLength(int length) { field()->setMaxLength(length > 0 ? length : 32767); }
+void TEdit::SelectAll() { field()->selectAll(); }
+QString TEdit::SelText() const { return field()->selectedText(); }
+
+void TEdit::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "Text")
+        setText(value.qtext());
+    else if (name == "ReadOnly")
+        setReadOnly(value.boolean());
+    else if (name == "MaxLength")
+        setMaxLength(static_cast<int>(value.integer()));
+    else if (name == "OnChange")
+        OnChange = context.handler<TNotifyEvent>(value.text());
+    else
+        TWinControl::setStoredProperty(name, value, context);
+}
+
+// ---- TBitBtn
+
+TBitBtn::TBitBtn(TComponent* owner) : TWinControl(owner)
+{
+    auto* button = new QPushButton;
+    QObject::connect(button, &QPushButton::clicked, this, [this] { Click(); });
+    setWidget(button);
+    routeKeysOf(button);
+    color_ = colorFromName("clBtnFace");
+}
+
+void TBitBtn::captionChanged()
+{
+    QString text = Caption();
+    static_cast<QPushButton*>(widget())->setText(text);
+}
+
+void TBitBtn::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "Glyph.Data") {
+        QImage glyph = decodePicture(findResource(value.text()));
+        static_cast<QPushButton*>(widget())->setIcon(QIcon(QPixmap::fromImage(glyph)));
+    } else if (name == "NumGlyphs" || name == "Kind" || name == "ModalResult") {
+        // Only the one picture is shown; the button's kind sets no result of its own here.
+    } else {
+        TWinControl::setStoredProperty(name, value, context);
+    }
+}
+
+// ---- TImage
+
+TImage::TImage(TComponent* owner) : TControl(owner)
+{
+    auto* w = new PaintedWidget;
+    w->setFocusPolicy(Qt::NoFocus);
+    w->paint = [this, w](QPainter& p) {
+        if (picture_.isNull())
+            return;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (stretch_)
+            p.drawImage(w->rect(), picture_);
+        else
+            p.drawImage(QPoint(0, 0), picture_);
+    };
+    w->clicked = [this] { Click(); };
+    setWidget(w);
+}
+
+void TImage::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    widget()->update();
+}
+
+void TImage::setStretch(bool on)
+{
+    stretch_ = on;
+    widget()->update();
+}
+
+void TImage::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "Picture.Data")
+        setPicture(decodePicture(findResource(value.text())));
+    else if (name == "Stretch")
+        setStretch(value.boolean());
+    else
+        TControl::setStoredProperty(name, value, context);
+}
+
+// ---- TBevel
+
+TBevel::TBevel(TComponent* owner) : TControl(owner)
+{
+    auto* w = new PaintedWidget;
+    w->setFocusPolicy(Qt::NoFocus);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w->paint = [this, w](QPainter& p) {
+        QColor dark = colorFromName("clBtnShadow"), light = colorFromName("clBtnHighlight");
+        QColor topLeft = Style == TBevelStyle::bsLowered ? dark : light;
+        QColor bottomRight = Style == TBevelStyle::bsLowered ? light : dark;
+        const int r = w->width() - 1, b = w->height() - 1;
+        if (Shape == TBevelShape::bsBox) {
+            p.setPen(topLeft);
+            p.drawLine(0, 0, r, 0);
+            p.drawLine(0, 0, 0, b);
+            p.setPen(bottomRight);
+            p.drawLine(0, b, r, b);
+            p.drawLine(r, 0, r, b);
+        } else if (Shape == TBevelShape::bsTopLine) {
+            p.setPen(topLeft);
+            p.drawLine(0, 0, r, 0);
+            p.setPen(bottomRight);
+            p.drawLine(0, 1, r, 1);
+        } else if (Shape == TBevelShape::bsBottomLine) {
+            p.setPen(topLeft);
+            p.drawLine(0, b - 1, r, b - 1);
+            p.setPen(bottomRight);
+            p.drawLine(0, b, r, b);
+        }
+    };
+    setWidget(w);
+}
+
+void TBevel::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "Shape") {
+        const auto& v = value.text();
+        Shape = v == "bsBox" ? TBevelShape::bsBox : v == "bsFrame" ? TBevelShape::bsFrame
+              : v == "bsTopLine" ? TBevelShape::bsTopLine : v == "bsBottomLine" ? TBevelShape::bsBottomLine
+              : v == "bsSpacer" ? TBevelShape::bsSpacer : throw rtl::EReadError("Invalid property value: " + v);
+    } else if (name == "Style") {
+        Style = value.text() == "bsRaised" ? TBevelStyle::bsRaised : TBevelStyle::bsLowered;
+    } else {
+        TControl::setStoredProperty(name, value, context);
+    }
+}
+
+// ---- TTimer
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer(this))
+{
+    QObject::connect(timer_, &QTimer::timeout, this, [this] {
+        if (onTimer_)
+            guarded([&] { onTimer_(this); });
+    });
+}
+
+TTimer::~TTimer() { timer_->stop(); }
+
+void TTimer::setInterval(int ms)
+{
+    interval_ = ms;
+    update();
+}
+
+void TTimer::setEnabled(bool on)
+{
+    enabled_ = on;
+    update();
+}
+
+void TTimer::setOnTimer(TNotifyEvent handler)
+{
+    onTimer_ = std::move(handler);
+    update();
+}
+
+bool TTimer::running() const { return timer_->isActive(); }
+
+void TTimer::update()
+{
+    timer_->stop();
+    if (enabled_ && interval_ > 0 && onTimer_) {
+        timer_->start(interval_);
+        if (!timer_->isActive())
+            throw rtl::EOutOfResources("Not enough timers available");
+    }
+}
+
+void TTimer::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "Interval")
+        setInterval(static_cast<int>(value.integer()));
+    else if (name == "Enabled")
+        setEnabled(value.boolean());
+    else if (name == "OnTimer")
+        setOnTimer(context.handler<TNotifyEvent>(value.text()));
+    else
+        TComponent::setStoredProperty(name, value, context);
+}
+
+// ---- TDataSource
+
+TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
+
+void TDataSource::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "DataSet")
+        context.fixup(value.ref(), [this](TComponent* target) { setDataSet(target); });
+    else
+        TComponent::setStoredProperty(name, value, context);
+}
+
+}  // namespace vcl

@@ -1,0 +1,140 @@
+#pragma once
+// The standard controls and the non-visual components that layouts use:
+// label, edit, bitmap button, image, bevel, timer, data source.
+
+#include "TControl.h"
+
+#include <QImage>
+#include <QPointer>
+
+class QLineEdit;
+class QTimer;
+
+namespace vcl {
+
+// A label draws its caption in its font; transparent, it lets what lies under
+// it show through, opaque it fills its rectangle with its colour.
+class TLabel : public TControl {
+    Q_OBJECT
+public:
+    explicit TLabel(TComponent* owner);
+    bool Transparent() const { return transparent_; }
+    void setTransparent(bool on);
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool on);
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    void Loaded() override;
+
+protected:
+    void captionChanged() override;
+    void appearanceChanged() override;
+
+private:
+    void adjustSize();
+    bool transparent_ = false;
+    bool autoSize_ = true;
+    bool loading_ = true;
+};
+
+// A single-line edit field.
+class TEdit : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TEdit(TComponent* owner);
+    QString Text() const;
+    void setText(const QString& text);  // also in a read-only field
+    bool ReadOnly() const;
+    void setReadOnly(bool on);
+    int MaxLength() const;
+    void setMaxLength(int length);
+    void SelectAll();
+    QString SelText() const;
+    TNotifyEvent OnChange;
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+
+protected:
+    TEdit(TComponent* owner, QLineEdit* field);
+    QLineEdit* field() const;
+
+private:
+    void wire();
+};
+
+// A push button with a caption and an optional glyph.
+class TBitBtn : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TBitBtn(TComponent* owner);
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+
+protected:
+    void captionChanged() override;
+};
+
+// A picture, drawn at its origin or stretched over the whole control, without smoothing.
+class TImage : public TControl {
+    Q_OBJECT
+public:
+    explicit TImage(TComponent* owner);
+    const QImage& Picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+    bool Stretch() const { return stretch_; }
+    void setStretch(bool on);
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+
+private:
+    friend class ImageWidget;
+    QImage picture_;
+    bool stretch_ = false;
+};
+
+enum class TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum class TBevelStyle { bsLowered, bsRaised };
+
+class TBevel : public TControl {
+    Q_OBJECT
+public:
+    explicit TBevel(TComponent* owner);
+    TBevelShape Shape = TBevelShape::bsBox;
+    TBevelStyle Style = TBevelStyle::bsLowered;
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+};
+
+// A periodic timer; it runs while it is enabled, has an interval and an OnTimer handler.
+class TTimer : public TComponent {
+    Q_OBJECT
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+    int Interval() const { return interval_; }
+    void setInterval(int ms);
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    void setOnTimer(TNotifyEvent handler);
+    const TNotifyEvent& OnTimer() const { return onTimer_; }
+    bool running() const;
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+
+private:
+    void update();
+    QTimer* timer_;
+    int interval_ = 1000;
+    bool enabled_ = true;
+    TNotifyEvent onTimer_;
+};
+
+// Links a dataset to data-aware controls. Datasets are whatever component the
+// database layer provides; the link only holds the reference.
+class TDataSource : public TComponent {
+    Q_OBJECT
+public:
+    explicit TDataSource(TComponent* owner);
+    TComponent* DataSet() const { return dataSet_; }
+    void setDataSet(TComponent* dataSet) { dataSet_ = dataSet; }
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+
+private:
+    QPointer<TComponent> dataSet_;
+};
+
+}  // namespace vcl

@@ -1,0 +1,287 @@
+#include "TApplication.h"
+
+#include "Dialogs.h"
+#include "EventGuard.h"
+#include "Fonts.h"
+#include "Graphics.h"
+#include "Layout.h"
+#include "Program.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+int showCommand = 10;
+int commandLineCount = 1;
+char programName[] = "Varnoct";
+char* commandLine[] = {programName, nullptr};
+QApplication* ownToolkit = nullptr;
+
+// SIGTERM, as a logout sends it, reaches the event loop through a socket pair.
+int signalPipe[2] = {-1, -1};
+struct sigaction previousTerm {};
+
+void onTerminateSignal(int)
+{
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+// The application's own window: the taskbar entry, with the application's title and icon.
+class ApplicationWindow : public QWidget {
+public:
+    ApplicationWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setGeometry(-100, -100, 1, 1);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();  // the taskbar's Close closes the main form the usual way
+        if (Application && Application->MainForm() && !Application->Terminated())
+            guarded([] { Application->MainForm()->Close(); });
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) && Application)
+            Application->Restore();
+    }
+};
+
+int startupShowCommand() { return showCommand; }
+void setStartupShowCommand(int command) { showCommand = command; }
+
+void setCommandLine(int, char** argv)
+{
+    // Only the program's own path is passed on: the program takes no command line.
+    static std::string path;
+    if (argv && argv[0]) {
+        path = argv[0];
+        commandLine[0] = path.data();
+    }
+    commandLineCount = 1;
+}
+
+void startControls()
+{
+    if (!QCoreApplication::instance()) {
+        installFontSubstitutes();
+        ownToolkit = new QApplication(commandLineCount, commandLine);
+    }
+    if (!Application)
+        new TApplication;
+}
+
+void stopControls()
+{
+    delete Application;
+    delete ownToolkit;
+    ownToolkit = nullptr;
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner)
+{
+    Application = this;
+    QApplication::setQuitOnLastWindowClosed(false);
+    setExeName(QCoreApplication::applicationFilePath());
+    setExceptionHandler([](std::exception_ptr error) {
+        if (Application)
+            Application->HandleException(nullptr, error);
+    });
+    try {
+        setIcon(iconFromResource("MAINICON"));
+    } catch (const rtl::Exception&) {
+        // A program without an icon of its own shows the desktop's default.
+    }
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
+    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        ownsSignal_ = true;
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [] {
+            char byte;
+            [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+            if (Application)
+                Application->EndSession();
+        });
+        struct sigaction action {};
+        action.sa_handler = onTerminateSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, &previousTerm);
+    }
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    if (ownsSignal_) {
+        sigaction(SIGTERM, &previousTerm, nullptr);
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+    delete handle_;
+    if (Application == this) {
+        setExceptionHandler(nullptr);
+        Application = nullptr;
+    }
+}
+
+QString TApplication::titleFromFileName(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (int dot = name.indexOf('.'); dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString TApplication::withFullStop(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QChar('.'))
+        return message + '.';
+    return message;
+}
+
+void TApplication::setTitle(const QString& title)
+{
+    title_ = title;
+    QCoreApplication::setApplicationName(title);
+    if (handle_)
+        handle_->setWindowTitle(title);
+}
+
+void TApplication::setExeName(const QString& path)
+{
+    exeName_ = path;
+    setTitle(titleFromFileName(path));
+}
+
+void TApplication::setIcon(const QIcon& icon)
+{
+    icon_ = icon;
+    if (handle_)
+        handle_->setWindowIcon(icon);
+}
+
+void TApplication::Initialize() { rtl::runInitProcs(); }
+
+void TApplication::Run()
+{
+    running_ = true;
+    // When the loop is over, everything the application owns is destroyed, before the units shut down.
+    rtl::addExitProc([] {
+        if (Application)
+            Application->DestroyComponents();
+    });
+    if (!mainForm_)
+        return;
+    if (!handle_) {
+        handle_ = new ApplicationWindow;
+        handle_->setWindowTitle(title_);
+        handle_->setWindowIcon(icon_);
+    }
+    showMainForm(startupShowCommand());
+    if (!terminated_)
+        QApplication::exec();
+    running_ = false;
+}
+
+void TApplication::showMainForm(int command)
+{
+    QWidget* main = mainForm_->window();
+    handle_->winId();
+    main->winId();
+    if (main->windowHandle() && handle_->windowHandle())
+        main->windowHandle()->setTransientParent(handle_->windowHandle());
+    if (command == 7) {
+        // Minimised without activation: only the taskbar entry until the user restores the program.
+        showMainOnRestore_ = true;
+        handle_->showMinimized();
+        return;
+    }
+    handle_->show();
+    if (command == 3)
+        main->setWindowState(Qt::WindowMaximized);
+    mainForm_->Show();
+}
+
+void TApplication::Minimize()
+{
+    if (handle_)
+        handle_->showMinimized();
+    if (mainForm_)
+        mainForm_->window()->hide();
+    showMainOnRestore_ = true;
+}
+
+void TApplication::Restore()
+{
+    if (!showMainOnRestore_ || !mainForm_)
+        return;
+    showMainOnRestore_ = false;
+    if (handle_ && handle_->windowState() & Qt::WindowMinimized)
+        handle_->setWindowState(Qt::WindowNoState);
+    mainForm_->window()->setWindowState(Qt::WindowNoState);
+    mainForm_->Show();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::EndSession()
+{
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::HandleException(TComponent* sender, std::exception_ptr error)
+{
+    if (OnException) {
+        auto handler = OnException;
+        try {
+            handler(sender, error);
+        } catch (...) {
+            ShowException(QString::fromStdString(rtl::describeException(std::current_exception()).message));
+        }
+        return;
+    }
+    ShowException(QString::fromStdString(rtl::describeException(error).message));
+}
+
+void TApplication::ShowException(const QString& message)
+{
+    BoxSpec spec;
+    spec.title = title_;
+    spec.text = withFullStop(message);
+    spec.icon = BoxIcon::Error;
+    spec.buttons = {QStringLiteral("OK")};
+    showMessageBox(spec);
+}
+
+}  // namespace vcl

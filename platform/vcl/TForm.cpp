@@ -1,0 +1,324 @@
+#include "TForm.h"
+
+#include "EventGuard.h"
+#include "Graphics.h"
+#include "TApplication.h"
+
+#include <QCloseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <functional>
+
+namespace vcl {
+
+// The form's window: a scroll area whose content is the client area, so that
+// scroll bars appear when the window is smaller than what it holds.
+class FormWindow : public QScrollArea {
+public:
+    explicit FormWindow(TForm* form) : form_(form)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();  // the form decides; it hides or frees itself
+        if (form_ && !Application->Terminated())
+            guarded([&] { form_->Close(); });
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QScrollArea::showEvent(event);
+        if (form_ && !event->spontaneous())
+            form_->windowShown();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QScrollArea::hideEvent(event);
+        if (form_ && !event->spontaneous() && form_->OnHide)
+            guarded([&] { form_->OnHide(form_); });
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QScrollArea::changeEvent(event);
+        if (form_ && event->type() == QEvent::ActivationChange) {
+            auto& handler = isActiveWindow() ? form_->OnActivate : form_->OnDeactivate;
+            if (handler)
+                guarded([&] { handler(form_); });
+        }
+    }
+
+private:
+    QPointer<TForm> form_;
+};
+
+TForm::TForm(TComponent* owner) : TWinControl(owner)
+{
+    auto* window = new FormWindow(this);
+    content_ = new QWidget;
+    content_->setAutoFillBackground(true);
+    window->setWidget(content_);
+    window->viewport()->setAutoFillBackground(true);
+    setWidget(window);
+    setTabStop(false);
+    window->setFocusPolicy(Qt::NoFocus);
+    color_ = colorFromName("clBtnFace");
+    SetBounds(0, 0, 320, 240);
+    TControl::setVisible(false);
+    applyWindowFlags();
+}
+
+TForm::~TForm()
+{
+    destroying_ = true;
+    DestroyComponents();  // the controls go before the window that holds their widgets
+}
+
+void TForm::construct()
+{
+    Published published;
+    DeclarePublished(published);
+    const layout::Node* stored = StoredLayout();
+    if (!stored)
+        throw rtl::EReadError(std::string("Resource ") + metaObject()->className() + " not found");
+    readLayout(*this, *stored, published);
+    if (OnCreate)
+        guarded([&] { OnCreate(this); });
+}
+
+void TForm::BeforeDestruction()
+{
+    if (OnDestroy)
+        guarded([&] { OnDestroy(this); });
+}
+
+QWidget* TForm::window() const { return widget(); }
+QWidget* TForm::clientWidget() const { return content_; }
+QRect TForm::clientRect() const { return content_->rect(); }
+
+void TForm::setVisible(bool visible)
+{
+    TControl::setVisible(visible);  // a window has no parent to be placed in: this only records it
+    QWidget* w = widget();
+    if (!w)
+        return;
+    if (!visible) {
+        w->hide();
+    } else if (!w->isVisible()) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    TControl::SetBounds(left, top, width, height);  // no parent: only records the values
+    if (QWidget* w = widget()) {
+        w->move(left, top);  // a window's position is that of its frame
+        applyOuterSize();
+    }
+}
+
+void TForm::applyOuterSize()
+{
+    QWidget* w = widget();
+    QSize frame = w->frameGeometry().size() - w->geometry().size();
+    w->resize(std::max(1, Width() - frame.width()), std::max(1, Height() - frame.height()));
+}
+
+void TForm::windowShown()
+{
+    applyOuterSize();  // the frame's size is known only once the window is up
+    updateScrollExtent();
+    if (OnShow)
+        guarded([&] { OnShow(this); });
+}
+
+void TForm::Close()
+{
+    if (!CloseQuery())
+        return;
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == TCloseAction::caNone)
+        return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case TCloseAction::caHide: Hide(); break;
+    case TCloseAction::caMinimize: setWindowState(TWindowState::wsMinimized); break;
+    case TCloseAction::caFree: Release(); break;
+    case TCloseAction::caNone: break;
+    }
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::setBorderIcons(unsigned icons)
+{
+    borderIcons_ = icons;
+    applyWindowFlags();
+}
+
+void TForm::applyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (borderIcons_ & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (borderIcons_ & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (borderIcons_ & biMaximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    QWidget* w = widget();
+    bool shown = w->isVisible();
+    w->setWindowFlags(flags);
+    if (shown)
+        w->show();
+}
+
+TWindowState TForm::WindowState() const
+{
+    auto state = widget()->windowState();
+    if (state & Qt::WindowMinimized)
+        return TWindowState::wsMinimized;
+    if (state & Qt::WindowMaximized)
+        return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::setWindowState(TWindowState state)
+{
+    switch (state) {
+    case TWindowState::wsNormal: widget()->setWindowState(Qt::WindowNoState); break;
+    case TWindowState::wsMinimized: widget()->setWindowState(Qt::WindowMinimized); break;
+    case TWindowState::wsMaximized: widget()->setWindowState(Qt::WindowMaximized); break;
+    }
+}
+
+bool TForm::Active() const { return widget()->isActiveWindow(); }
+
+TWinControl* TForm::ActiveControl() const
+{
+    QWidget* focus = widget()->focusWidget();
+    std::function<TWinControl*(const TWinControl*)> find = [&](const TWinControl* parent) -> TWinControl* {
+        for (const auto& c : parent->Controls()) {
+            auto* win = qobject_cast<TWinControl*>(c.data());
+            if (!win)
+                continue;
+            if (win->Focused() || (focus && win->widget() && win->widget()->isAncestorOf(focus) && win->Controls().empty()))
+                return win;
+            if (auto* inner = find(win))
+                return inner;
+        }
+        return nullptr;
+    };
+    return find(this);
+}
+
+void TForm::setIcon(const QIcon& icon)
+{
+    icon_ = icon;
+    widget()->setWindowIcon(icon);
+}
+
+void TForm::captionChanged() { widget()->setWindowTitle(Caption()); }
+
+void TForm::appearanceChanged()
+{
+    TWinControl::appearanceChanged();
+    for (QWidget* w : {content_, static_cast<QScrollArea*>(widget())->viewport()}) {
+        if (!w)
+            continue;
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, color_);
+        w->setPalette(pal);
+        w->setFont(Font());
+    }
+}
+
+void TForm::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "KeyPreview")
+        KeyPreview = value.boolean();
+    else if (name == "BorderIcons") {
+        unsigned icons = 0;
+        for (const auto& item : value.list())
+            icons |= item == "biSystemMenu" ? biSystemMenu : item == "biMinimize" ? biMinimize
+                     : item == "biMaximize" ? biMaximize : 0u;
+        setBorderIcons(icons);
+    } else if (name == "Icon")
+        setIcon(iconFromResource(value.text()));
+    else if (name == "OnCreate")
+        OnCreate = context.handler<TNotifyEvent>(value.text());
+    else if (name == "OnShow")
+        OnShow = context.handler<TNotifyEvent>(value.text());
+    else if (name == "OnHide")
+        OnHide = context.handler<TNotifyEvent>(value.text());
+    else if (name == "OnDestroy")
+        OnDestroy = context.handler<TNotifyEvent>(value.text());
+    else if (name == "OnActivate")
+        OnActivate = context.handler<TNotifyEvent>(value.text());
+    else if (name == "OnDeactivate")
+        OnDeactivate = context.handler<TNotifyEvent>(value.text());
+    else if (name == "OnClose")
+        OnClose = context.handler<TCloseEvent>(value.text());
+    else if (name == "OnCloseQuery")
+        OnCloseQuery = context.handler<TCloseQueryEvent>(value.text());
+    else if (name == "Visible")
+        setVisible(value.boolean());
+    else
+        TWinControl::setStoredProperty(name, value, context);
+}
+
+void TForm::Loaded()
+{
+    // The tab chain: within each parent by TabOrder, entering a container at its place.
+    std::vector<QWidget*> chain;
+    std::function<void(const TWinControl*)> walk = [&](const TWinControl* parent) {
+        std::vector<TWinControl*> kids;
+        for (const auto& c : parent->Controls())
+            if (auto* win = qobject_cast<TWinControl*>(c.data()))
+                kids.push_back(win);
+        std::stable_sort(kids.begin(), kids.end(),
+                         [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+        for (auto* win : kids) {
+            if (win->TabStop() && win->focusWidget())
+                chain.push_back(win->focusWidget());
+            walk(win);
+        }
+    };
+    walk(this);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    updateScrollExtent();
+}
+
+void TForm::updateScrollExtent()
+{
+    int right = 0, bottom = 0;
+    for (const auto& c : Controls())
+        if (c && c->Visible()) {
+            right = std::max(right, c->Left() + c->Width());
+            bottom = std::max(bottom, c->Top() + c->Height());
+        }
+    content_->setMinimumSize(right, bottom);
+}
+
+}  // namespace vcl

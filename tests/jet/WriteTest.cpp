@@ -1,0 +1,247 @@
+// Changes on private copies of the fixtures: after each, mdb-export and the
+// engine read exactly the expected rows, and every index matches its rows.
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace jettest;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows engineRows(const jet::Table& t)
+{
+    Rows out;
+    t.forEachRow([&](jet::RowId, const std::vector<jet::Value>& values) {
+        std::vector<std::string> r;
+        for (const auto& v : values)
+            r.push_back(v.isNull() ? "NULL" : v.toText());
+        out.push_back(r);
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Rows mdbRows(const std::string& path, const std::string& table)
+{
+    auto r = run("mdb-export -Q -0 NULL -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path) + " " +
+                 shellQuote(table) + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    Rows out;
+    auto csv = parseCsv(r.out);
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        std::vector<std::string> row;
+        for (auto& f : csv[i])
+            row.push_back(f.text);
+        out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every index holds exactly one entry per row, with the key the engine
+// computes from the row's values, in key order.
+void expectIndexesMatchRows(const jet::Table& t)
+{
+    const auto& def = t.definition();
+    for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+        SCOPED_TRACE("index " + std::to_string(i));
+        std::vector<std::pair<jet::Bytes, uint32_t>> expected, actual;
+        t.forEachRow([&](jet::RowId id, const std::vector<jet::Value>& values) {
+            expected.emplace_back(t.indexKey(i, values), id.pointer());
+        });
+        for (const auto& e : t.indexEntries(i))
+            actual.emplace_back(e.key, e.row.pointer());
+        EXPECT_TRUE(std::is_sorted(actual.begin(), actual.end(),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }));
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+struct Copy {
+    std::string path;
+    jet::Database db;
+    explicit Copy(const std::string& name) : path(copyOf(fixture(name))), db(jet::Database::open(path, "")) {}
+};
+
+std::vector<jet::Value> parse(const jet::Table& t, const std::vector<std::string>& text)
+{
+    std::vector<jet::Value> v;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        v.push_back(text[i] == "NULL" ? jet::Value::null() : jet::valueFromText(t.columns()[i].type, text[i]));
+    return v;
+}
+
+void expectRows(const Copy& c, const std::string& table, Rows expected)
+{
+    std::sort(expected.begin(), expected.end());
+    auto t = c.db.table(table);
+    EXPECT_EQ(engineRows(t), expected);
+    EXPECT_EQ(mdbRows(c.path, table), expected);
+    EXPECT_EQ(t.rowCount(), expected.size());
+}
+
+TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
+{
+    Copy c("delColTestV2000.mdb");
+    auto t = c.db.table("Table1");
+    Rows rows = engineRows(t);
+    ASSERT_EQ(rows.size(), 2u);
+    auto ids = t.scan();
+    std::string longText(50, 'x');
+    struct Step { std::vector<std::string> values; } steps[] = {
+        {{"1", "2", longText, longText}},  // short to long
+        {{"1", "2", "s", "NULL"}},         // long to short, a value to NULL
+        {{"1", "NULL", "NULL", "back"}},   // NULL to a value and a value to NULL
+        {{"-7", "8", "\xe5\xa4\x87\xe6\xb3\xa8 \"quoted\"", "x"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.values[2]);
+        t.update(ids[0], parse(t, s.values));
+        Rows expected = engineRows(c.db.table("Table1"));
+        EXPECT_EQ(c.db.table("Table1").read(ids[0]), parse(t, s.values));
+        EXPECT_EQ(mdbRows(c.path, "Table1"), expected);
+    }
+    // Fill the page so the next update cannot stay on it: the row moves and
+    // keeps its id.
+    std::vector<std::string> filler{"9", "9", std::string(50, 'f'), std::string(50, 'g')};
+    for (int i = 0; i < 40; ++i)
+        t.insert(parse(t, filler));
+    t.update(ids[1], parse(t, {"5", "6", longText, longText}));
+    EXPECT_EQ(t.read(ids[1]), parse(t, {"5", "6", longText, longText}));
+    t.update(ids[1], parse(t, {"5", "6", "short", "NULL"}));
+    EXPECT_EQ(t.read(ids[1]), parse(t, {"5", "6", "short", "NULL"}));
+    EXPECT_EQ(engineRows(t), mdbRows(c.path, "Table1"));
+    EXPECT_EQ(t.scan().size(), 42u);
+}
+
+TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
+{
+    Copy c("indexTestV2000.mdb");
+    auto t = c.db.table("Table1");
+    for (auto id : t.scan())
+        t.remove(id);
+    expectRows(c, "Table1", {});
+    expectIndexesMatchRows(t);
+    Rows expected;
+    const std::size_t cols = t.columns().size();
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> v(cols, "NULL");
+        for (std::size_t k = 0; k < cols; ++k) {
+            auto type = t.columns()[k].type;
+            if (type == jet::ColumnType::Long) v[k] = std::to_string(1000 - i);
+            else if (type == jet::ColumnType::Text) v[k] = "row" + std::to_string(i);
+            else if (type == jet::ColumnType::Boolean) v[k] = "0";
+        }
+        t.insert(parse(t, v));
+        expected.push_back(v);
+    }
+    expectRows(c, "Table1", expected);
+    expectIndexesMatchRows(t);
+}
+
+TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
+{
+    Copy c("overflowTestV2000.mdb");
+    auto t = c.db.table("Table1");
+    auto ids = t.scan();
+    ASSERT_EQ(ids.size(), 7u);
+    Rows before = engineRows(t);
+    auto textOf = [&](jet::RowId id) {
+        std::vector<std::string> r;
+        for (auto& v : t.read(id)) r.push_back(v.isNull() ? "NULL" : v.toText());
+        return r;
+    };
+    Rows expected = before;
+    for (std::size_t k : {0u, 3u, 6u, 2u}) {  // first, middle, last, an overflow row
+        auto r = textOf(ids[k]);
+        t.remove(ids[k]);
+        expected.erase(std::find(expected.begin(), expected.end(), r));
+        expectRows(c, "Table1", expected);
+        EXPECT_THROW(t.read(ids[k]), jet::RowNotFoundError);
+        EXPECT_THROW(t.remove(ids[k]), jet::RowNotFoundError);
+        EXPECT_THROW(t.update(ids[k], t.read(ids[1])), jet::RowNotFoundError);
+    }
+    for (auto id : t.scan())
+        t.remove(id);
+    expectRows(c, "Table1", {});
+}
+
+TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
+{
+    Copy c("indexTestV2000.mdb");
+    for (const auto& name : c.db.tableNames()) {
+        SCOPED_TRACE(name);
+        auto t = c.db.table(name);
+        expectIndexesMatchRows(t);  // the keys Access wrote
+        auto ids = t.scan();
+        ASSERT_FALSE(ids.empty());
+        auto first = t.read(ids.front());
+        t.remove(ids.front());
+        expectIndexesMatchRows(t);
+        t.insert(first);
+        expectIndexesMatchRows(t);
+        t.remove(ids.back());
+        expectIndexesMatchRows(t);
+    }
+}
+
+TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
+{
+    Copy c("indexTestV2000.mdb");
+    int checked = 0;
+    for (const auto& name : c.db.tableNames()) {
+        auto t = c.db.table(name);
+        bool unique = false;
+        for (const auto& ri : t.definition().realIndexes)
+            unique = unique || ri.unique();
+        if (!unique)
+            continue;
+        ++checked;
+        auto before = readFile(c.path);
+        auto row = t.read(t.scan().front());
+        try {
+            t.insert(row);
+            FAIL();
+        } catch (const jet::InvalidValueError& e) {
+            EXPECT_NE(std::string(e.what()).find("duplicate values in the index"), std::string::npos);
+        }
+        EXPECT_EQ(readFile(c.path), before);
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(Write, ValuesThatDoNotFitAreRefused)
+{
+    Copy c("delColTestV2000.mdb");
+    auto t = c.db.table("Table1");
+    auto before = readFile(c.path);
+    EXPECT_THROW(t.insert(parse(t, {"1", "2", std::string(51, 'x'), "y"})), jet::InvalidValueError);
+    EXPECT_THROW(t.insert({jet::Value::text("x")}), jet::InvalidValueError);
+    EXPECT_THROW(t.insert({jet::Value::binary({1}), jet::Value::null(), jet::Value::null(), jet::Value::null()}),
+                 jet::InvalidValueError);
+    EXPECT_EQ(readFile(c.path), before);
+}
+
+TEST(Write, TwoHandlesOnOneFileSeeEachOthersChanges)
+{
+    Copy c("delTestV2000.mdb");
+    auto other = jet::Database::open(c.path, "");
+    auto a = c.db.table("Table");
+    auto b = other.table("Table");
+    auto ids = a.scan();
+    b.remove(ids[0]);
+    EXPECT_THROW(a.read(ids[0]), jet::RowNotFoundError);
+    EXPECT_EQ(a.scan().size(), ids.size() - 1);
+    auto id = a.insert(parse(a, {"new", "row"}));
+    EXPECT_EQ(b.read(id), parse(b, {"new", "row"}));
+}
+
+}  // namespace

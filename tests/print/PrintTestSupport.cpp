@@ -1,0 +1,135 @@
+#include "PrintTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace printtest {
+
+namespace {
+const char* stateName(CupsState state)
+{
+    switch (state) {
+    case CupsState::NoPrinter: return "EMPTY";
+    case CupsState::NoDefault: return "NODEFAULT";
+    case CupsState::Default: return "DEFAULT";
+    }
+    return "";
+}
+
+QString env(const QByteArray& name) { return QString::fromLocal8Bit(qgetenv(name.constData())); }
+}  // namespace
+
+bool useCups(CupsState state)
+{
+    const QString socket = env(QByteArray("VARNOCT_CUPS_") + stateName(state));
+    if (socket.isEmpty())
+        return false;
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    return true;
+}
+
+QString jobFolder(CupsState state) { return env(QByteArray("VARNOCT_CUPS_OUT_") + stateName(state)); }
+
+QStringList jobFiles(CupsState state)
+{
+    return QDir(jobFolder(state)).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
+}
+
+QString waitForJob(CupsState state, int jobId, int timeoutMs)
+{
+    const QString path = QDir(jobFolder(state)).filePath(QStringLiteral("job-%1.pdf").arg(jobId));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (QFileInfo::exists(path))
+            return path;
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+QMap<QString, QString> jobInfo(const QString& pdfPath)
+{
+    QString infoPath = pdfPath;
+    infoPath.replace(QRegularExpression(QStringLiteral("\\.pdf$")), QStringLiteral(".info"));
+    QFile file(infoPath);
+    QMap<QString, QString> info;
+    if (!file.open(QIODevice::ReadOnly))
+        return info;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            info.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return info;
+}
+
+QString PdfPage::lineAt(double top, double tolerance) const
+{
+    QStringList parts;
+    for (const Word& word : words)
+        if (std::abs(word.yMin - top) <= tolerance)
+            parts << word.text;
+    return parts.join(QLatin1Char(' '));
+}
+
+namespace {
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString unescape(QString text)
+{
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+}  // namespace
+
+PdfDocument readPdf(const QString& path)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
+    static const QRegularExpression wordRe(QStringLiteral(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">(.*)</word>"));
+    PdfDocument doc;
+    for (const QString& line : html.split(QLatin1Char('\n'))) {
+        if (auto m = pageRe.match(line); m.hasMatch()) {
+            doc.pages.append(PdfPage{pointsToMm(m.captured(1).toDouble()), pointsToMm(m.captured(2).toDouble()), {}});
+        } else if (auto w = wordRe.match(line); w.hasMatch() && !doc.pages.isEmpty()) {
+            doc.pages.last().words.append(Word{unescape(w.captured(5)), pointsToMm(w.captured(1).toDouble()),
+                                               pointsToMm(w.captured(2).toDouble()),
+                                               pointsToMm(w.captured(3).toDouble()),
+                                               pointsToMm(w.captured(4).toDouble())});
+        }
+    }
+    return doc;
+}
+
+QStringList pdfFonts(const QString& path)
+{
+    QStringList fonts;
+    const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
+    for (int i = 2; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty())
+            fonts << lines[i].section(QLatin1Char(' '), 0, 0);
+    return fonts;
+}
+
+}  // namespace printtest
