@@ -43,7 +43,7 @@ void fillPalette(QWidget* w, const QColor& fill)
 
 class FlatLineEdit : public QLineEdit {
 public:
-    explicit FlatLineEdit(TFlatEdit* owner) : owner_(owner)
+    FlatLineEdit()
     {
         setFrame(false);
         setTextMargins(3, 3, 3, 3);
@@ -55,6 +55,8 @@ public:
         });
     }
     bool hovered = false;
+    // Set once the edit that wraps this field exists.
+    void setOwner(TFlatEdit* owner) { owner_ = owner; }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -75,13 +77,15 @@ protected:
     {
         QLineEdit::enterEvent(e);
         hovered = true;
-        owner_->updateLook();
+        if (owner_)
+            owner_->updateLook();
     }
     void leaveEvent(QEvent* e) override
     {
         QLineEdit::leaveEvent(e);
         hovered = false;
-        owner_->updateLook();
+        if (owner_)
+            owner_->updateLook();
     }
     void focusInEvent(QFocusEvent* e) override
     {
@@ -100,7 +104,18 @@ private:
     QPointer<TFlatEdit> owner_;
 };
 
-TFlatEdit::TFlatEdit(TComponent* owner) : TEdit(owner, new FlatLineEdit(this)) { updateLook(); }
+TFlatEdit::TFlatEdit(TComponent* owner) : TEdit(owner, new FlatLineEdit)
+{
+    static_cast<FlatLineEdit*>(widget())->setOwner(this);
+    updateLook();
+}
+
+// The widgets outlive the derived part of their control by a moment: they must not call back into it.
+TFlatEdit::~TFlatEdit()
+{
+    if (auto* w = static_cast<FlatLineEdit*>(widget()))
+        w->setOwner(nullptr);
+}
 
 QColor TFlatEdit::currentFill() const
 {
@@ -182,6 +197,7 @@ public:
         view()->installEventFilter(this);
     }
     bool open = false;
+    void setOwner(TFlatComboBox* owner) { owner_ = owner; }
 
     QRect buttonRect() const { return QRect(width() - 1 - arrowButtonWidth, 1, arrowButtonWidth, height() - 2); }
     void placeEdit()
@@ -291,6 +307,12 @@ TFlatComboBox::TFlatComboBox(TComponent* owner) : TWinControl(owner)
     appearanceChanged();
 }
 
+TFlatComboBox::~TFlatComboBox()
+{
+    if (auto* w = static_cast<FlatCombo*>(widget()))
+        w->setOwner(nullptr);
+}
+
 QWidget* TFlatComboBox::focusWidget() const { return widget(); }
 
 void TFlatComboBox::appearanceChanged()
@@ -382,6 +404,7 @@ namespace {
 class PanelWidget : public QWidget {
 public:
     explicit PanelWidget(TFlatPanel* owner) : owner_(owner) { setFocusPolicy(Qt::NoFocus); }
+    void setOwner(TFlatPanel* owner) { owner_ = owner; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -395,7 +418,7 @@ protected:
             p.setFont(owner_->Font());
             p.drawText(rect(), Qt::AlignCenter, owner_->Caption());
         }
-        frame(p, rect().adjusted(0, 0, -1, -1), owner_->ColorHighLight, owner_->ColorShadow);
+        frame(p, rect(), owner_->ColorHighLight, owner_->ColorShadow);
     }
 
 private:
@@ -408,6 +431,12 @@ TFlatPanel::TFlatPanel(TComponent* owner) : TWinControl(owner)
     setWidget(new PanelWidget(this));
     setTabStop(false);
     color_ = colorFromName("clBtnFace");
+}
+
+TFlatPanel::~TFlatPanel()
+{
+    if (auto* w = static_cast<PanelWidget*>(widget()))
+        w->setOwner(nullptr);
 }
 
 QRect TFlatPanel::clientRect() const { return QRect(1, 1, std::max(0, Width() - 2), std::max(0, Height() - 2)); }
@@ -433,6 +462,7 @@ public:
         setAttribute(Qt::WA_Hover);
         setMouseTracking(true);
     }
+    void setOwner(TFlatSpeedButton* owner) { owner_ = owner; }
     bool hovered = false;
     bool pressed = false;  // the button went down on us and is still held
     bool inside = false;   // the pointer is inside while it is held
@@ -449,7 +479,7 @@ protected:
         const bool hot = hovered || isDown;
         if (owner_->TransparentMode != TTransparentMode::tmAlways)
             p.fillRect(rect(), isDown ? owner_->ColorDown : hot ? owner_->ColorFocused : owner_->Color());
-        QRect r = rect().adjusted(0, 0, -1, -1);
+        const QRect r = rect();
         if (isDown)
             frame(p, r, owner_->ColorShadow, owner_->ColorHighLight);
         else if (hot)
@@ -508,6 +538,12 @@ TFlatSpeedButton::TFlatSpeedButton(TComponent* owner) : TControl(owner)
 {
     setWidget(new SpeedButtonWidget(this));
     color_ = colorFromName("clBtnFace");
+}
+
+TFlatSpeedButton::~TFlatSpeedButton()
+{
+    if (auto* w = static_cast<SpeedButtonWidget*>(widget()))
+        w->setOwner(nullptr);
 }
 
 bool TFlatSpeedButton::hovered() const { return static_cast<SpeedButtonWidget*>(widget())->hovered; }

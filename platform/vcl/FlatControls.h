@@ -24,6 +24,7 @@ class TFlatEdit : public TEdit {
     Q_OBJECT
 public:
     explicit TFlatEdit(TComponent* owner);
+    ~TFlatEdit() override;
     QColor ColorFlat() const { return colorFlat_; }
     QColor ColorFocused() const { return colorFocused_; }
     QColor ColorBorder() const { return colorBorder_; }
@@ -50,6 +51,7 @@ class TFlatComboBox : public TWinControl {
     Q_OBJECT
 public:
     explicit TFlatComboBox(TComponent* owner);
+    ~TFlatComboBox() override;
     QString Text() const;
     void setText(const QString& text);
     QStringList Items() const;
@@ -74,6 +76,7 @@ class TFlatPanel : public TWinControl {
     Q_OBJECT
 public:
     explicit TFlatPanel(TComponent* owner);
+    ~TFlatPanel() override;
     QColor ColorHighLight{0xA0, 0x96, 0x83};
     QColor ColorShadow{0xA0, 0x96, 0x83};
     QRect clientRect() const override;
@@ -88,6 +91,7 @@ class TFlatSpeedButton : public TControl {
     Q_OBJECT
 public:
     explicit TFlatSpeedButton(TComponent* owner);
+    ~TFlatSpeedButton() override;
     QColor ColorFocused{0xE0, 0xE0, 0xE0};
     QColor ColorDown{0xC0, 0xC0, 0xC0};
     QColor ColorBorder{0x80, 0x80, 0x80};

@@ -1,0 +1,124 @@
+#include "TADOConnection.h"
+
+#include <QFile>
+
+#include "AdoErrors.h"
+#include "ComApartment.h"
+#include "ConnectionString.h"
+#include "Database.h"
+#include "EngineCall.h"
+#include "TADOQuery.h"
+
+namespace ado {
+namespace {
+
+const QString kJetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+
+struct OpenArguments {
+    std::string path;
+    std::string password;
+};
+
+OpenArguments openArguments(const QString& connectionString, const QString& providerProperty)
+{
+    const ConnectionString parsed = ConnectionString::parse(connectionString);
+    const QString provider = parsed.value("Provider").value_or(providerProperty).trimmed();
+    if (provider.compare(kJetProvider, Qt::CaseInsensitive) != 0)
+        raiseProvider(messages::providerNotFound(provider));
+    OpenArguments args;
+    args.path = QFile::encodeName(parsed.value("Data Source").value_or(QString())).toStdString();
+    args.password = parsed.value("Jet OLEDB:Database Password").value_or(QString()).toStdString();
+    return args;
+}
+
+}  // namespace
+
+TADOConnection::TADOConnection(vcl::TComponent* owner) : vcl::TComponent(owner) {}
+
+TADOConnection::~TADOConnection()
+{
+    Close();
+    for (const auto& dataSet : dataSets_)
+        if (dataSet)
+            dataSet->connectionGone();
+}
+
+void TADOConnection::setConnectionString(const QString& text)
+{
+    if (text == connectionString_)
+        return;
+    if (Connected())
+        raiseProvider(QStringLiteral("Operation is not allowed when the object is open."));
+    connectionString_ = text;
+}
+
+void TADOConnection::setConnected(bool connected)
+{
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+void TADOConnection::Open()
+{
+    if (Connected())
+        return;
+    if (!comApartmentStarted())
+        raiseProvider(messages::notInitialized());
+    const OpenArguments args = openArguments(connectionString_, provider_);
+    database_ = engineCall([&] { return std::make_unique<jet::Database>(jet::Database::open(args.path, args.password)); });
+}
+
+void TADOConnection::Close()
+{
+    if (!Connected())
+        return;
+    for (const auto& dataSet : std::vector(dataSets_))
+        if (dataSet)
+            dataSet->Close();
+    database_.reset();
+}
+
+jet::Database& TADOConnection::database()
+{
+    Open();
+    return *database_;
+}
+
+jet::Database& TADOConnection::writableDatabase()
+{
+    jet::Database& current = database();
+    if (!current.readOnly())
+        return current;
+    const OpenArguments args = openArguments(connectionString_, provider_);
+    auto reopened = engineCall([&] { return std::make_unique<jet::Database>(jet::Database::open(args.path, args.password)); });
+    if (!reopened->readOnly())
+        database_ = std::move(reopened);
+    return *database_;
+}
+
+void TADOConnection::attach(TADOQuery* dataSet)
+{
+    for (const auto& known : dataSets_)
+        if (known == dataSet)
+            return;
+    dataSets_.emplace_back(dataSet);
+}
+
+void TADOConnection::detach(TADOQuery* dataSet)
+{
+    std::erase_if(dataSets_, [dataSet](const QPointer<TADOQuery>& known) { return !known || known == dataSet; });
+}
+
+void TADOConnection::dataSetClosed()
+{
+    if (keepConnection_)
+        return;
+    for (const auto& dataSet : dataSets_)
+        if (dataSet && dataSet->Active())
+            return;
+    database_.reset();
+}
+
+}  // namespace ado

@@ -1,0 +1,74 @@
+#pragma once
+// The one database connection of a window: an OLE DB connection string naming
+// the Jet 4 provider, a data source and the database password, opened through
+// the engine. Datasets that use it open it on demand; closing it closes them.
+//
+// Invariants: database_ is set exactly while Connected(); a failed open leaves
+// the connection closed and its string unchanged. The password lives only in
+// the connection string and is never put into a message.
+
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+
+#include "TComponent.h"
+
+namespace jet {
+class Database;
+}
+
+namespace ado {
+
+class TADOQuery;
+
+class TADOConnection : public vcl::TComponent {
+    Q_OBJECT
+public:
+    explicit TADOConnection(vcl::TComponent* owner = nullptr);
+    ~TADOConnection() override;
+
+    QString ConnectionString() const { return connectionString_; }
+    // Refused with the provider's message while open, unless the text is unchanged.
+    void setConnectionString(const QString& text);
+
+    bool Connected() const { return database_ != nullptr; }
+    void setConnected(bool connected);
+    void Open();
+    void Close();
+
+    // There is no login dialog here: the string's password is always used.
+    bool LoginPrompt() const { return loginPrompt_; }
+    void setLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
+
+    // Off: the connection closes when its last open dataset closes.
+    bool KeepConnection() const { return keepConnection_; }
+    void setKeepConnection(bool keep) { keepConnection_ = keep; }
+
+    // Used only when the connection string names no provider of its own.
+    QString Provider() const { return provider_; }
+    void setProvider(const QString& provider) { provider_ = provider; }
+
+private:
+    friend class TADOQuery;
+
+    jet::Database& database();
+    // The database opened for writing. A file that was read-only when the
+    // connection opened is tried again, so that a change refused once goes
+    // through after the file has been made writable.
+    jet::Database& writableDatabase();
+
+    void attach(TADOQuery* dataSet);
+    void detach(TADOQuery* dataSet);
+    void dataSetClosed();
+
+    QString connectionString_;
+    QString provider_;
+    bool loginPrompt_ = true;
+    bool keepConnection_ = true;
+    std::unique_ptr<jet::Database> database_;
+    std::vector<QPointer<TADOQuery>> dataSets_;
+};
+
+}  // namespace ado
