@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -42,9 +43,11 @@ struct PrinterCapabilities {
 
 class TPrinter {
 public:
-    // Lists the printers. With printers but no usable default it raises
-    // "There is no default printer currently selected".
-    TPrinter();
+    enum class DriverReading { Read, Skip };
+    // Finds the default printer. With printers but no usable default it raises
+    // "There is no default printer currently selected". Unless told to skip
+    // it, the default's driver is read meanwhile, in the background.
+    explicit TPrinter(DriverReading reading = DriverReading::Read);
     ~TPrinter();
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
@@ -95,12 +98,18 @@ private:
     struct Destination;
     class Spooler;
 
+public:
+    struct Driver;
+
+private:
+
     mutable std::optional<QStringList> printers_;
     QString printerName_;
     // The spooler's record of the printer, kept from the listing so that
     // reading its driver needs no second look-up.
     std::shared_ptr<Destination> destination_;
-    mutable std::optional<PrinterCapabilities> capabilities_;
+    mutable std::shared_ptr<Driver> driver_;
+    mutable std::future<std::shared_ptr<Driver>> reading_;
     std::optional<DeviceMode> jobMode_;
     std::unique_ptr<QPdfWriter> device_;
     std::unique_ptr<QPainter> painter_;
