@@ -237,7 +237,7 @@ const QStringList& TPrinter::Printers() const
 {
     if (!printers_) {
         printers_ = installedPrinters(nullptr);
-        // A default that the list lacks is not installed: none at all is.
+        // The default counts among the installed printers however it was named.
         if (!printerName_.isEmpty() && !printers_->contains(printerName_))
             printers_->append(printerName_);
     }

@@ -92,21 +92,19 @@ public:
     // The spooler id of the last job any printer object of this process sent.
     static int LastJobId();
 
+    // The driver's record as read from the spooler (defined where it is read).
+    struct Driver;
+
 private:
     void startJob();
     void submit();
     struct Destination;
     class Spooler;
 
-public:
-    struct Driver;
-
-private:
-
     mutable std::optional<QStringList> printers_;
     QString printerName_;
-    // The spooler's record of the printer, kept from the listing so that
-    // reading its driver needs no second look-up.
+    // The spooler's record of the default, kept from its look-up so that
+    // reading its driver needs no second one.
     std::shared_ptr<Destination> destination_;
     mutable std::shared_ptr<Driver> driver_;
     mutable std::future<std::shared_ptr<Driver>> reading_;
