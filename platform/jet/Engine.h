@@ -68,6 +68,9 @@ public:
     void createTable(const TableSpec& spec);
 
     void requireWritable() const;
+    // A new page at the end of the file, taken out of the global map of
+    // free pages so that no other writer hands it out again.
+    uint32_t allocatePage();
 
 private:
     friend class Writer;
