@@ -5,6 +5,7 @@
 
 #include "Engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -64,5 +65,32 @@ struct DataPage {
     }
 };
 
+
+// Gives up the bytes of one row in place: the rows after it in slot order
+// move up over it and the slot is flagged dropped with no length.
+inline void dropRowInPlace(Page& p, std::size_t slot)
+{
+    std::size_t n = Engine::rowCountOnPage(p);
+    if (slot >= n)
+        return;
+    std::size_t start, end;
+    Engine::rowBounds(p, slot, start, end);
+    const std::size_t len = end - start;
+    std::size_t low = start;
+    for (std::size_t s = slot + 1; s < n; ++s) {
+        std::size_t a, b;
+        Engine::rowBounds(p, s, a, b);
+        low = std::min(low, a);
+    }
+    if (len > 0 && low < start)
+        std::memmove(p.data() + low + len, p.data() + low, start - low);
+    for (std::size_t s = slot + 1; s < n; ++s) {
+        uint16_t v = get16(p.data() + format::kDataRowTable + 2 * s);
+        put16(p.data() + format::kDataRowTable + 2 * s, uint16_t(((v & format::kRowOffsetMask) + len) | (v & ~format::kRowOffsetMask)));
+    }
+    uint16_t own = get16(p.data() + format::kDataRowTable + 2 * slot);
+    put16(p.data() + format::kDataRowTable + 2 * slot, uint16_t(end | (own & ~format::kRowOffsetMask) | kRowDropped));
+    put16(p.data() + format::kDataFreeSpace, uint16_t(get16(p.data() + format::kDataFreeSpace) + len));
+}
 
 }  // namespace jet

@@ -230,7 +230,7 @@ std::vector<uint32_t> Engine::mapPages(uint32_t mapPointer) const
     if (type == kMapInline) {
         uint32_t start = r.u32(1);
         for (std::size_t i = kMapInlineBits; i < row.size(); ++i)
-            for (int b = 0; b < 8; ++b)
+            for (int b = 0; row[i] && b < 8; ++b)
                 if (row[i] & (1 << b)) {
                     uint64_t page = uint64_t(start) + (i - kMapInlineBits) * 8 + std::size_t(b);
                     if (page >= count)
@@ -249,7 +249,7 @@ std::vector<uint32_t> Engine::mapPages(uint32_t mapPointer) const
                 damaged("page " + std::to_string(mapPage) + " should hold a usage map and does not.");
             uint64_t base = uint64_t((i - 1) / 4) * kMapPageCapacity;
             for (std::size_t k = kMapPageBits; k < kPageSize; ++k)
-                for (int b = 0; b < 8; ++b)
+                for (int b = 0; mp[k] && b < 8; ++b)
                     if (mp[k] & (1 << b)) {
                         uint64_t page = base + (k - kMapPageBits) * 8 + std::size_t(b);
                         if (page >= count)
@@ -411,13 +411,13 @@ std::vector<Value> Engine::decodeRow(const TableDef& def, std::span<const uint8_
             break;
         }
         case ColumnType::Text:
-            out.push_back(Value::text(utf16ToUtf8(decodeStoredText(data))));
+            out.push_back(Value::text(decodeStoredTextUtf8(data)));
             break;
         case ColumnType::Binary:
             out.push_back(Value::binary(Bytes(data.begin(), data.end())));
             break;
         case ColumnType::Memo:
-            out.push_back(Value::text(utf16ToUtf8(decodeStoredText(readLongValue(data)))));
+            out.push_back(Value::text(decodeStoredTextUtf8(readLongValue(data))));
             break;
         case ColumnType::Ole:
             out.push_back(Value::binary(readLongValue(data)));

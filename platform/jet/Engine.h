@@ -72,6 +72,10 @@ public:
     // free pages so that no other writer hands it out again.
     uint32_t allocatePage();
 
+    // The data page each table last wrote a row to: where the next row
+    // goes when it has room. Only a hint; checked before use.
+    std::map<uint32_t, uint32_t> lastDataPage;
+
 private:
     friend class Writer;
 };

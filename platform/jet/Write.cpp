@@ -48,7 +48,7 @@ public:
     {
         e.requireWritable();
     }
-    ~Writer() { cached_ = def_; }
+    ~Writer() { cached_ = std::move(def_); }
 
     RowId insert(const std::vector<Value>& given)
     {
@@ -122,7 +122,12 @@ public:
         Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
             changeIndex(i, id, std::nullopt);
-        dropRow(id);
+        if (loc->data == loc->header) {
+            dropRowInPlace(page, id.row);  // the page as locate read it under this lock
+            e_.file.write(id.page, page);
+        } else {
+            dropRow(id);
+        }
         if (loc->data != loc->header)
             dropRow(loc->data);
         releaseLongValues(oldBytes, nullptr);
@@ -433,6 +438,11 @@ private:
         if (row.size() > kMaxRowSize)
             throw InvalidValueError("Record is too large.");
         if (lastPage_ == 0) {
+            auto hint = e_.lastDataPage.find(def_.page);
+            if (hint != e_.lastDataPage.end() && hint->second < e_.file.pageCount())
+                lastPage_ = hint->second;
+        }
+        if (lastPage_ == 0) {
             std::vector<uint32_t> pages = e_.mapPages(def_.ownedPages);
             for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
                 Page p = e_.file.read(*it);
@@ -444,8 +454,9 @@ private:
         }
         if (lastPage_ != 0 && lastPage_ != avoid) {
             Page p = e_.file.read(lastPage_);
-            DataPage dp = DataPage::parse(p);
-            if (dp.fits(row.size())) {
+            bool ours = p[0] == kPageData && get32(p.data() + kDataOwner) == def_.page;
+            DataPage dp = ours ? DataPage::parse(p) : DataPage{};
+            if (ours && dp.fits(row.size())) {
                 dp.rows.push_back(row);
                 dp.flags.push_back(flags);
                 e_.file.write(lastPage_, dp.build());
@@ -461,18 +472,15 @@ private:
         mapSet(def_.ownedPages, page);
         mapSet(def_.freePages, page);
         lastPage_ = page;
+        e_.lastDataPage[def_.page] = page;
         return RowId{page, 0};
     }
 
     void dropRow(RowId id)
     {
         Page p = e_.file.read(id.page);
-        DataPage dp = DataPage::parse(p);
-        if (id.row >= dp.rows.size())
-            return;
-        dp.flags[id.row] |= kRowDropped;
-        dp.rows[id.row].clear();
-        e_.file.write(id.page, dp.build());
+        dropRowInPlace(p, id.row);
+        e_.file.write(id.page, p);
     }
 
     // ------------------------------------------------------------ usage maps
@@ -569,7 +577,8 @@ private:
 
     void writeDefinitionHead()
     {
-        Page p = e_.file.read(def_.page);
+        // The definition's first page as read under this lock.
+        Page p(def_.raw.begin(), def_.raw.begin() + long(kPageSize));
         put32(p.data() + kTdefRowCount, def_.rowCount);
         put32(p.data() + kTdefNextAutoNumber, def_.nextAutoNumber);
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
