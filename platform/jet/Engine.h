@@ -68,6 +68,13 @@ public:
     void createTable(const TableSpec& spec);
 
     void requireWritable() const;
+    // A new page at the end of the file, taken out of the global map of
+    // free pages so that no other writer hands it out again.
+    uint32_t allocatePage();
+
+    // The data page each table last wrote a row to: where the next row
+    // goes when it has room. Only a hint; checked before use.
+    std::map<uint32_t, uint32_t> lastDataPage;
 
 private:
     friend class Writer;
