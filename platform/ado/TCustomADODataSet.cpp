@@ -1,5 +1,7 @@
 #include "TCustomADODataSet.h"
 
+#include <algorithm>
+
 #include "AdoErrors.h"
 #include "EngineCall.h"
 #include "Layout.h"
@@ -186,11 +188,20 @@ void TCustomADODataSet::loadCurrent()
     }
 }
 
+void TCustomADODataSet::checkBrowseMode()
+{
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    if (std::find(modified_.begin(), modified_.end(), true) != modified_.end())
+        Post();
+    else
+        Cancel();
+}
+
 void TCustomADODataSet::First()
 {
     checkActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Cancel();
+    checkBrowseMode();
     current_ = 0;
     eof_ = rows_.empty();
     loadCurrent();
@@ -199,8 +210,7 @@ void TCustomADODataSet::First()
 void TCustomADODataSet::Next()
 {
     checkActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Cancel();
+    checkBrowseMode();
     if (current_ + 1 >= rows_.size()) {
         eof_ = true;
         return;
@@ -226,8 +236,7 @@ void TCustomADODataSet::Edit()
 void TCustomADODataSet::Append()
 {
     checkActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Cancel();
+    checkBrowseMode();
     buffer_.assign(table_->columns().size(), jet::Value());
     modified_.assign(buffer_.size(), false);
     state_ = TDataSetState::dsInsert;

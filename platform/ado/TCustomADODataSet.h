@@ -79,6 +79,9 @@ private:
     friend class TADOConnection;
 
     void checkActive() const;
+    // Moving away from a row in edit or insert mode posts what was set, or
+    // drops an untouched buffer; a refused post keeps the row and its mode.
+    void checkBrowseMode();
     void connectionGone();
     void loadCurrent();
     const jet::Column& column(int index) const { return table_->columns()[std::size_t(index)]; }

@@ -232,3 +232,30 @@ TEST_F(QueryWrite, TextThatDoesNotFitItsColumnIsRefusedAndNothingIsHalfWritten)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryWrite, MovingOnPostsWhatWasSetAndDropsAnUntouchedEdit)
+{
+    openOn("V2000_with-password.mdb", "password");
+    select("select * from Table1");
+    const QString firstId = field("ID");
+    query_.Edit();
+    query_.FieldByName("Data")->setAsString("moved on");
+    query_.Next();
+    EXPECT_EQ(query_.State(), TDataSetState::dsBrowse);
+    query_.First();
+    EXPECT_EQ(field("Data"), "moved on");
+    int found = 0;
+    for (const Row& r : mdbExport(file_, "Table1"))
+        found += r[0] == firstId.toStdString() && r[1] == "moved on";
+    EXPECT_EQ(found, 1);
+
+    const auto before = mdbExport(file_, "Table1");
+    query_.Edit();
+    query_.Next();
+    EXPECT_EQ(query_.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(mdbExport(file_, "Table1"), before);
+}
+
+}  // namespace
