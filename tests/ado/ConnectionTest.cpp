@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "AdoErrors.h"
-#include "ComApartment.h"
+#include "Com.h"
 #include "TADOConnection.h"
 #include "TADOQuery.h"
 #include "TestFiles.h"
@@ -100,9 +100,9 @@ TEST_F(Connection, RefusesToOpenBeforeTheApartmentStarts)
     const QString file = copyOf("V2003_no-password.mdb");
     ado::TADOConnection connection;
     connection.setConnectionString(jetConnection(file, ""));
-    ado::stopComApartment();
+    rtl::comUninitialize();
     EXPECT_NE(openFailure(connection).find("has not been initialised"), std::string::npos);
-    ado::startComApartment();
+    rtl::comInitialize(rtl::ComModel::ApartmentThreaded);
     EXPECT_EQ(openFailure(connection), "");
 }
 
