@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     // The data page each table last wrote a row to: where the next row
     // goes when it has room. Only a hint; checked before use.
     std::map<uint32_t, uint32_t> lastDataPage;
+    // Long-value pages that gave up rows in this process, to fill again.
+    std::set<uint32_t> longValuePagesWithRoom;
 
 private:
     friend class Writer;

@@ -337,7 +337,9 @@ private:
             put32(field.data() + 4, at.pointer());
             return field;
         }
-        const std::size_t chunk = kMaxLongValueRow - 4;
+        // A little short of a full page, so a page that gave up a few rows
+        // (whose slots stay) still takes a whole piece.
+        const std::size_t chunk = kMaxLongValueRow - 4 - 16;
         std::size_t pieces = (data.size() + chunk - 1) / chunk;
         uint32_t next = 0;
         for (std::size_t k = pieces; k-- > 0;) {
@@ -354,15 +356,27 @@ private:
 
     RowId placeLongValueRow(const Bytes& row)
     {
-        if (lvalPage_ != 0) {
-            Page p = e_.file.read(lvalPage_);
-            DataPage dp = DataPage::parse(p);
-            if (dp.owner == kLongValueOwner && dp.fits(row.size())) {
+        // This change's last page first, then pages freed earlier.
+        std::vector<uint32_t> candidates;
+        if (lvalPage_ != 0)
+            candidates.push_back(lvalPage_);
+        for (uint32_t p : e_.longValuePagesWithRoom)
+            candidates.push_back(p);
+        for (uint32_t pageNo : candidates) {
+            if (pageNo >= e_.file.pageCount())
+                continue;
+            Page p = e_.file.read(pageNo);
+            bool lval = p[0] == kPageData && get32(p.data() + kDataOwner) == kLongValueOwner;
+            DataPage dp = lval ? DataPage::parse(p) : DataPage{};
+            if (lval && dp.fits(row.size())) {
                 dp.rows.push_back(row);
                 dp.flags.push_back(0);
-                e_.file.write(lvalPage_, dp.build());
-                return RowId{lvalPage_, uint16_t(dp.rows.size() - 1)};
+                e_.file.write(pageNo, dp.build());
+                lvalPage_ = pageNo;
+                return RowId{pageNo, uint16_t(dp.rows.size() - 1)};
             }
+            if (pageNo != lvalPage_)
+                e_.longValuePagesWithRoom.erase(pageNo);
         }
         DataPage dp;
         dp.owner = kLongValueOwner;
@@ -391,6 +405,7 @@ private:
                     Bytes row = e_.readRowPointer(p);
                     uint32_t next = ptr.first ? 0 : (row.size() >= 4 ? get32(row.data()) : 0);
                     dropRow(r);
+                    e_.longValuePagesWithRoom.insert(r.page);
                     p = next;
                 }
             } catch (const DamagedError&) {
