@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 using namespace jettest;
 
@@ -306,6 +307,60 @@ TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(bad.out, "jettool: Not a valid password.\n");
     auto env = run("JET_PASSWORD=password " + std::string(JETTOOL_PATH) + " tables " + f);
     EXPECT_EQ(env.out, "Table1\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Write, IndexesStaySoundThroughManyRandomChanges)
+{
+    std::string p = tempDir() + "/indexed.mdb";
+    jet::Database::create(p, "");
+    auto db = jet::Database::open(p, "");
+    using T = jet::ColumnType;
+    db.createTable({"T",
+                    {{"ID", T::Long, 0, true}, {"Name", T::Text, 60}, {"Score", T::Double}, {"Flag", T::Boolean}},
+                    {{"PrimaryKey", {"ID"}, true, true}, {"ByName", {"Name"}}, {"ByScore", {"Score", "Flag"}}}});
+    auto t = db.table("T");
+    std::mt19937 rng(7);
+    std::vector<jet::RowId> live;
+    auto randomName = [&] {
+        std::string s = "Name ";
+        for (int k = 0, n = int(rng() % 30); k < n; ++k)
+            s += char('a' + rng() % 26);
+        return s;
+    };
+    auto check = [&](int step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(t.checkIndex(i), "") << "index " << i;
+        expectIndexesMatchRows(t);
+    };
+    for (int step = 0; step < 4000; ++step) {
+        unsigned op = rng() % 10;
+        if (op < 6 || live.empty()) {
+            live.push_back(t.insert({jet::Value::null(), jet::Value::text(randomName()),
+                                     jet::Value::real(double(int(rng() % 200)) / 4), jet::Value::boolean(rng() % 2)}));
+        } else if (op < 9) {
+            std::size_t k = rng() % live.size();
+            t.remove(live[k]);
+            live.erase(live.begin() + long(k));
+        } else {
+            std::size_t k = rng() % live.size();
+            auto v = t.read(live[k]);
+            v[1] = jet::Value::text(randomName());
+            v[2] = rng() % 3 ? jet::Value::real(double(int(rng() % 200)) / 4) : jet::Value::null();
+            t.update(live[k], v);
+        }
+        if (step % 500 == 499)
+            check(step);
+    }
+    // Then every row, one at a time from the first, as the window's close does.
+    for (auto id : t.scan())
+        t.remove(id);
+    check(-1);
+    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " T | wc -l").out, "1\n");
 }
 
 }  // namespace
