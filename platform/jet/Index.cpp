@@ -83,7 +83,8 @@ bool buildIndexPage(const IndexPage& content, uint32_t owner, Bytes& page)
         if (kIndexFirstEntry + at + n > kPageSize || at + n >= kIndexEntryMaskSize * 8)
             return false;
         uint8_t* p = page.data() + kIndexFirstEntry + at;
-        std::memcpy(p, e.key.data(), e.key.size());
+        if (!e.key.empty())
+            std::memcpy(p, e.key.data(), e.key.size());
         p += e.key.size();
         p[0] = uint8_t(e.row.page >> 16);
         p[1] = uint8_t(e.row.page >> 8);

@@ -240,7 +240,8 @@ private:
             if (c.isFixed()) {
                 if (data.size() > c.fixedSize())
                     throw InvalidValueError(kTooLong);
-                std::memcpy(row.data() + 2 + c.fixedOffset, data.data(), data.size());
+                if (!data.empty())
+                    std::memcpy(row.data() + 2 + c.fixedOffset, data.data(), data.size());
             } else {
                 var[c.varIndex] = std::move(data);
             }
