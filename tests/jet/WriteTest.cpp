@@ -1,6 +1,8 @@
 // Changes on private copies of the fixtures: after each, mdb-export and the
 // engine read exactly the expected rows, and every index matches its rows.
 
+#include "Format.h"
+#include "Rc4.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +363,46 @@ TEST(Write, IndexesStaySoundThroughManyRandomChanges)
         t.remove(id);
     check(-1);
     EXPECT_EQ(run("mdb-export " + shellQuote(p) + " T | wc -l").out, "1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Turns a file into one whose pages are encoded with a database key, as
+// Jet does when a database is encrypted.
+void encodePages(const std::string& path, uint32_t key)
+{
+    namespace fmt = jet::format;
+    auto b = readFile(path);
+    uint8_t mask[4];
+    jet::put32(mask, fmt::kHeaderMaskKey);
+    jet::rc4Apply(mask, 4, b.data() + fmt::kHeaderMaskedStart, fmt::kHeaderMaskedSize);
+    jet::put32(b.data() + fmt::kHeaderDatabaseKey, key);
+    jet::rc4Apply(mask, 4, b.data() + fmt::kHeaderMaskedStart, fmt::kHeaderMaskedSize);
+    for (std::size_t p = 1; (p + 1) * fmt::kPageSize <= b.size(); ++p) {
+        uint8_t k[4];
+        jet::put32(k, key ^ uint32_t(p));
+        jet::rc4Apply(k, 4, b.data() + p * fmt::kPageSize, fmt::kPageSize);
+    }
+    writeFile(path, b);
+}
+
+TEST(Write, AFileWithEncodedPagesReadsAndWrites)
+{
+    Copy c("delColTestV2000.mdb");
+    Rows before = engineRows(c.db.table("Table1"));
+    encodePages(c.path, 0x5a17c3e9u);
+    auto db = jet::Database::open(c.path, "");
+    auto t = db.table("Table1");
+    EXPECT_EQ(engineRows(t), before);
+    t.insert(parse(t, {"77", "78", "written", "encoded"}));
+    t.remove(t.scan().front());
+    auto after = engineRows(t);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(mdbRows(c.path, "Table1"), after);  // mdbtools decodes such pages too
+    auto plain = readFile(c.path);
+    EXPECT_EQ(std::search(plain.begin(), plain.end(), std::begin("written") , std::end("written") - 1), plain.end());
 }
 
 }  // namespace
