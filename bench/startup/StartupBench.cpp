@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +47,7 @@ double timeOneStart(Display* d, const char* program)
     auto start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the bench
         unsetenv("QT_QPA_PLATFORM");
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);

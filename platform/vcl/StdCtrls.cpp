@@ -95,6 +95,7 @@ void TLabel::appearanceChanged()
 
 void TLabel::Loaded()
 {
+    TControl::Loaded();
     loading_ = false;
     adjustSize();
 }

@@ -291,6 +291,7 @@ void TForm::setStoredProperty(const std::string& name, const layout::Value& valu
 
 void TForm::Loaded()
 {
+    TWinControl::Loaded();
     // The tab chain: within each parent by TabOrder, entering a container at its place.
     std::vector<QWidget*> chain;
     std::function<void(const TWinControl*)> walk = [&](const TWinControl* parent) {
