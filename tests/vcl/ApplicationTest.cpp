@@ -323,3 +323,23 @@ TEST(Run, TheEndOfTheSessionTerminatesWithoutTheCloseHandler)
         EXPECT_EQ(probe.closes, 0) << bySignal;
     }
 }
+
+TEST(MessageDlg, TheErrorDialogWithOneYesButton)
+{
+    vcltest::BoxRecorder recorder;
+    int result = vcl::MessageDlg(QString::fromUtf8("提示：数据库连接出错！"), vcl::mtError, vcl::mbYes);
+    EXPECT_EQ(result, vcl::mrYes);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    const auto& box = recorder.boxes[0];
+    EXPECT_EQ(box.spec.title, QStringLiteral("Error"));
+    EXPECT_EQ(box.spec.icon, vcl::BoxIcon::Error);
+    EXPECT_EQ(box.spec.buttons, QStringList{"&Yes"});
+    EXPECT_EQ(box.spec.text, QString::fromUtf8("提示：数据库连接出错！"));  // no full stop added here
+    EXPECT_TRUE(box.modal);
+
+    recorder.boxes.clear();
+    vcl::MessageDlg("Go on?", vcl::mtConfirmation, vcl::mbYes | vcl::mbNo | vcl::mbCancel);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].spec.title, QStringLiteral("Confirm"));
+    EXPECT_EQ(recorder.boxes[0].spec.buttons, (QStringList{"&Yes", "&No", "Cancel"}));
+}

@@ -43,13 +43,18 @@ TEST(FlatComboBox, EnterWithTheListOpenClosesItAndStillReachesTheHandler)
     combo->SetFocus();
     QTest::keyClicks(combo->widget(), "CMCC");
     EXPECT_EQ(combo->Text(), QStringLiteral("CMCC"));  // typed text that is no entry of the list
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // list closed
+    EXPECT_EQ(enters, 1);
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(combo->Text(), QStringLiteral("CMCC"));
+    combo->SetFocus();
     combo->setDroppedDown(true);
     ASSERT_TRUE(combo->DroppedDown());
     QWidget* list = QApplication::activePopupWidget();
     ASSERT_NE(list, nullptr);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Return);
     EXPECT_FALSE(combo->DroppedDown());
-    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(enters, 2);
     EXPECT_TRUE(edit->Focused());
     EXPECT_EQ(combo->Items().size(), 3);  // Enter never adds the text to the list
     combo->setItemIndex(1);
