@@ -90,6 +90,20 @@ void registerPictureFormat(const std::string& name, std::string signature, Pictu
 
 void unregisterPictureFormat(const std::string& name) { formats().erase(name); }
 
+void registerBitmapFormats()
+{
+    auto decoder = [](const char* format) {
+        return [format](std::span<const std::uint8_t> bytes) {
+            QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), format);
+            if (image.isNull())
+                throw rtl::EInvalidGraphic("Bitmap image is not valid");
+            return image;
+        };
+    };
+    registerPictureFormat("BMP", "BM", decoder("BMP"));
+    registerPictureFormat("PNG", "\x89PNG", decoder("PNG"));
+}
+
 QImage decodePicture(std::span<const std::uint8_t> bytes)
 {
     for (const auto& [name, format] : formats()) {

@@ -27,6 +27,8 @@ using PictureDecoder = std::function<QImage(std::span<const std::uint8_t>)>;
 void registerPictureFormat(const std::string& name, std::string signature, PictureDecoder decoder);
 void unregisterPictureFormat(const std::string& name);
 QImage decodePicture(std::span<const std::uint8_t> bytes);
+// The toolkit's own bitmap formats (BMP, PNG), which need no plugin.
+void registerBitmapFormats();
 
 // The images of an icon file (bitmaps of 1 to 32 bits, or PNG); EInvalidGraphic when it is damaged.
 std::vector<QImage> decodeIconFile(std::span<const std::uint8_t> bytes);
