@@ -278,7 +278,10 @@ void TControl::setStoredProperty(const std::string& name, const layout::Value& v
         setParentFont(false);  // glyphs come from Unicode text; the charset only marks the font as the control's own
     else if (name == "OnClick")
         OnClick = context.handler<TNotifyEvent>(value.text());
-    else
+    else if (name == "Hint" || name == "ShowHint" || name == "ParentShowHint") {
+        if (widget_ && name == "Hint")
+            widget_->setToolTip(value.qtext());
+    } else
         TComponent::setStoredProperty(name, value, context);
 }
 

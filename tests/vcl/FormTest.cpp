@@ -3,6 +3,7 @@
 #include "Graphics.h"
 #include "StdCtrls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTest>
@@ -208,7 +209,10 @@ TEST(Layout, ThePrintFormsControlsReadTheirStoredSettings)
     };
     vcl::registerResource("test.glyph", bmp);
     vcl::registerBitmapFormats();
-    const Node layout{"TTestForm", "PrintLike", {{"Caption", "打印设置POS"}},
+    const Node layout{"TTestForm", "PrintLike",
+                      {{"Left", -4}, {"Top", -4}, {"ClientWidth", 800}, {"ClientHeight", 644}, {"Caption", "打印设置POS"},
+                       {"BorderIcons", std::vector<std::string>{"biSystemMenu", "biMinimize"}}, {"AutoScroll", false},
+                       {"Scaled", false}, {"PixelsPerInch", 96}, {"Color", "clActiveBorder"}, {"Visible", false}},
                       {
                           {"TBitBtn", "BitBtn1", {{"Left", 48}, {"Top", 56}, {"Width", 97}, {"Height", 33}, {"Caption", "打印"},
                                                   {"Glyph.Data", "test.glyph"}, {"NumGlyphs", 2}, {"TabOrder", 1}}, {}},
@@ -238,5 +242,9 @@ TEST(Layout, ThePrintFormsControlsReadTheirStoredSettings)
     EXPECT_EQ(edit->Text(), QStringLiteral("Edit2"));
     edit->setText("print");
     EXPECT_EQ(edit->Text(), QStringLiteral("print"));
+    EXPECT_EQ(form->window()->size(), QSize(800, 644));
+    EXPECT_EQ(form->Left(), -4);
+    EXPECT_FALSE(form->window()->isVisible());
+    EXPECT_EQ(static_cast<QAbstractScrollArea*>(form->window())->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     form->Free();
 }
