@@ -114,6 +114,18 @@ void installSystemBoxes()
     });
 }
 
+void setUnitSteps(std::vector<rtl::UnitEntry>& units, const std::string& name, void (*initialization)(),
+                  void (*finalization)())
+{
+    for (auto& unit : units)
+        if (unit.name == name) {
+            unit.initialization = initialization;
+            unit.finalization = finalization;
+            return;
+        }
+    throw rtl::EInvalidOperation("No unit " + name);
+}
+
 std::vector<rtl::UnitEntry> platformUnits()
 {
     std::vector<rtl::UnitEntry> units = {

@@ -183,6 +183,21 @@ TEST(Initialize, RunsTheRegisteredProceduresInTheirOrder)
     rtl::resetProgramState();
 }
 
+TEST(PlatformUnits, ALayerAboveGivesItsUnitItsSteps)
+{
+    static int started = 0;
+    auto units = vcl::platformUnits();
+    vcl::setUnitSteps(units, "ADO: connections, commands and datasets", [] { ++started; }, nullptr);
+    int position = 0;
+    for (int k = 0; k < static_cast<int>(units.size()); ++k)
+        if (units[k].initialization && units[k].name == "ADO: connections, commands and datasets")
+            position = k + 1;
+    EXPECT_GT(position, 60);  // after the class library and data access it builds on
+    units[position - 1].initialization();
+    EXPECT_EQ(started, 1);
+    EXPECT_THROW(vcl::setUnitSteps(units, "no such unit", nullptr, nullptr), rtl::EInvalidOperation);
+}
+
 TEST(PlatformUnits, TwoUnitsSetUpComForTheMainThreadAndEachUndoesItsOwn)
 {
     auto units = vcl::platformUnits();
