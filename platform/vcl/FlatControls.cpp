@@ -134,6 +134,10 @@ void TFlatEdit::updateLook()
 {
     if (!widget())
         return;
+    if (Loading()) {
+        appearancePending_ = true;
+        return;
+    }
     fillPalette(widget(), currentFill());
     widget()->update();
 }
@@ -164,6 +168,7 @@ void TFlatEdit::setColorBorder(const QColor& c)
 
 void TFlatEdit::Loaded()
 {
+    TEdit::Loaded();
     // The field is as high as its font's text plus the frame and a pixel of air.
     setHeight(QFontMetrics(Font()).height() + 6);
 }

@@ -72,6 +72,9 @@ public:
     // The window kept for the taskbar entry.
     QWidget* Handle() const { return handle_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showMainForm(int showCommand);
     QString title_;

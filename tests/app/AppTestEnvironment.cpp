@@ -16,10 +16,10 @@ public:
         static char name[] = "Varnoct";
         static char* argv[] = {name, nullptr};
         vcl::setCommandLine(1, argv);
+        registerVarnoctResources();  // the program file's resources are there before anything starts
         vcl::startControls();
         vcl::registerStandardClasses();
         vcl::registerPictureFormat("JPEG", std::string("\xFF\xD8", 2), vcl::decodeJpeg);
-        registerVarnoctResources();
     }
     void TearDown() override { vcl::stopControls(); }
 };

@@ -98,6 +98,12 @@ TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZer
     ASSERT_NE(window, 0u) << "the main window did not appear";
     ASSERT_NE(image, nullptr);
 
+    // Without a window manager the window has no frame: it stands at its stored place.
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 227);
+    EXPECT_EQ(y, 81);
     EXPECT_EQ(pixelAt(image, 5, 300), 0xC1D7FDu) << "window colour";
     EXPECT_EQ(pixelAt(image, 341, 445), 0x519EF4u) << "print button";
     int red = 0;
