@@ -143,6 +143,21 @@ TEST(QuickRep, LabelsPrintTheFirstLineOfTheirCaptionUnwrappedAndUnclipped)
     EXPECT_EQ(page.lineAt(34.633 + 4.05), "");
 }
 
+TEST(QuickRep, ALabelLowerThanItsLineDropsIt)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    Receipt r;
+    r.addLabel(0, 105.83, 47.625, "Arial", 10)->setCaption("fits");
+    // Without AutoSize nothing raises the label to its line's height: 2 mm for a 4 mm line.
+    TQRLabel* low = r.addLabel(0, 169.33, 20, "Arial", 10);
+    low->AutoSize = false;
+    low->Height = 20;
+    low->setCaption("too low");
+    const PdfPage page = r.print();
+    EXPECT_EQ(page.lineAt(15.583), "fits");
+    EXPECT_EQ(page.words.size(), 1);
+}
+
 TEST(QuickRep, AutoSizeTakesTheWidestLineOnScreenPlusOnePixel)
 {
     REQUIRE_CUPS(CupsState::Default);
