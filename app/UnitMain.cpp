@@ -5,6 +5,7 @@
 #include "Shell.h"
 #include "TApplication.h"
 #include "UnitTable.h"
+#include "UnitPrintTesmar57.h"
 
 TFormMain* FormMain = nullptr;
 
@@ -80,7 +81,27 @@ void TFormMain::FlatSpeedButton5Click(vcl::TComponent*)
 void TFormMain::FormCreate(vcl::TComponent*) {}
 void TFormMain::FormShow(vcl::TComponent*) {}
 void TFormMain::FormClose(vcl::TComponent*, vcl::TCloseAction&) {}
-void TFormMain::FlatSpeedButton2Click(vcl::TComponent*) {}
+void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)
+{
+    // The receipt printing now is left alone: a second request meanwhile is ignored.
+    if (PrintTesmar57 && PrintTesmar57->QuickRep1->Busy())
+        return;
+    if (!PrintTesmar57)
+        vcl::Application->CreateForm(PrintTesmar57);
+    PrintTesmar57->QRLTitle1->setCaption(QString::fromUtf8("        网吧充值收据"));
+    PrintTesmar57->QRLabel2->setCaption(QString::fromUtf8("充值类型:") + FlatComboBox1->Text());
+    PrintTesmar57->QRLAddr1->setCaption(QString::fromUtf8("充值卡号:") + FlatEdit2->Text());
+    PrintTesmar57->QRLabel3->setCaption(QString::fromUtf8("充值密码:") + FlatEdit5->Text());
+    PrintTesmar57->QRLAddr2->setCaption(QString::fromUtf8("充值金额:") + FlatEdit3->Text());
+    PrintTesmar57->QRLAddr3->setCaption(QString::fromUtf8("充值时间:") + FlatEdit6->Text());
+    PrintTesmar57->QRLAddr4->setCaption(QString::fromUtf8("网吧名称:") + FlatEdit1->Text());
+    PrintTesmar57->QRLabel1->setCaption(QString::fromUtf8("联系电话:XXXXXX"));
+    PrintTesmar57->QRLPostcode->setCaption(FlatEdit7->Text());
+    PrintTesmar57->QRLTel->setCaption(FlatEdit8->Text());
+    PrintTesmar57->Edit2->setText(QStringLiteral("print"));
+    PrintTesmar57->BitBtn1Click(Sender);
+    FlatEdit2->SetFocus();
+}
 void TFormMain::FlatSpeedButton3Click(vcl::TComponent*) {}
 
 // The clock: one reading, written only when the minute (or the separator) has

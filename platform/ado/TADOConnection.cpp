@@ -3,11 +3,12 @@
 #include <QFile>
 
 #include "AdoErrors.h"
-#include "ComApartment.h"
+#include "Com.h"
+#include "Layout.h"
 #include "ConnectionString.h"
 #include "Database.h"
 #include "EngineCall.h"
-#include "TADOQuery.h"
+#include "TCustomADODataSet.h"
 
 namespace ado {
 namespace {
@@ -64,7 +65,7 @@ void TADOConnection::Open()
 {
     if (Connected())
         return;
-    if (!comApartmentStarted())
+    if (!rtl::comInitialized())
         raiseProvider(messages::notInitialized());
     const OpenArguments args = openArguments(connectionString_, provider_);
     database_ = engineCall([&] { return std::make_unique<jet::Database>(jet::Database::open(args.path, args.password)); });
@@ -78,6 +79,30 @@ void TADOConnection::Close()
         if (dataSet)
             dataSet->Close();
     database_.reset();
+}
+
+void TADOConnection::setStoredProperty(const std::string& name, const vcl::layout::Value& value,
+                                       vcl::ReadContext& context)
+{
+    if (name == "ConnectionString")
+        setConnectionString(value.qtext());
+    else if (name == "Connected")
+        connectWhenLoaded_ = value.boolean();
+    else if (name == "LoginPrompt")
+        setLoginPrompt(value.boolean());
+    else if (name == "KeepConnection")
+        setKeepConnection(value.boolean());
+    else if (name == "Provider")
+        setProvider(value.qtext());
+    else
+        vcl::TComponent::setStoredProperty(name, value, context);
+}
+
+void TADOConnection::Loaded()
+{
+    vcl::TComponent::Loaded();
+    if (connectWhenLoaded_)
+        Open();
 }
 
 jet::Database& TADOConnection::database()
@@ -98,7 +123,7 @@ jet::Database& TADOConnection::writableDatabase()
     return *database_;
 }
 
-void TADOConnection::attach(TADOQuery* dataSet)
+void TADOConnection::attach(TCustomADODataSet* dataSet)
 {
     for (const auto& known : dataSets_)
         if (known == dataSet)
@@ -106,9 +131,9 @@ void TADOConnection::attach(TADOQuery* dataSet)
     dataSets_.emplace_back(dataSet);
 }
 
-void TADOConnection::detach(TADOQuery* dataSet)
+void TADOConnection::detach(TCustomADODataSet* dataSet)
 {
-    std::erase_if(dataSets_, [dataSet](const QPointer<TADOQuery>& known) { return !known || known == dataSet; });
+    std::erase_if(dataSets_, [dataSet](const QPointer<TCustomADODataSet>& known) { return !known || known == dataSet; });
 }
 
 void TADOConnection::dataSetClosed()

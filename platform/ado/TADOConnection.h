@@ -21,7 +21,7 @@ class Database;
 
 namespace ado {
 
-class TADOQuery;
+class TCustomADODataSet;
 
 class TADOConnection : public vcl::TComponent {
     Q_OBJECT
@@ -50,8 +50,12 @@ public:
     QString Provider() const { return provider_; }
     void setProvider(const QString& provider) { provider_ = provider; }
 
+    // Layouts set the properties above; Connected is applied once the layout is read.
+    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    void Loaded() override;
+
 private:
-    friend class TADOQuery;
+    friend class TCustomADODataSet;
 
     jet::Database& database();
     // The database opened for writing. A file that was read-only when the
@@ -59,16 +63,17 @@ private:
     // through after the file has been made writable.
     jet::Database& writableDatabase();
 
-    void attach(TADOQuery* dataSet);
-    void detach(TADOQuery* dataSet);
+    void attach(TCustomADODataSet* dataSet);
+    void detach(TCustomADODataSet* dataSet);
     void dataSetClosed();
 
     QString connectionString_;
     QString provider_;
     bool loginPrompt_ = true;
     bool keepConnection_ = true;
+    bool connectWhenLoaded_ = false;
     std::unique_ptr<jet::Database> database_;
-    std::vector<QPointer<TADOQuery>> dataSets_;
+    std::vector<QPointer<TCustomADODataSet>> dataSets_;
 };
 
 }  // namespace ado

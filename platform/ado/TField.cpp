@@ -1,7 +1,7 @@
 #include "TField.h"
 
 #include "AdoErrors.h"
-#include "TADOQuery.h"
+#include "TCustomADODataSet.h"
 
 namespace ado {
 

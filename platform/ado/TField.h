@@ -7,7 +7,7 @@
 
 namespace ado {
 
-class TADOQuery;
+class TCustomADODataSet;
 
 class TField {
 public:
@@ -21,10 +21,10 @@ public:
     bool IsNull() const;
 
 private:
-    friend class TADOQuery;
-    TField(TADOQuery* dataSet, QString name) : dataSet_(dataSet), name_(std::move(name)) {}
+    friend class TCustomADODataSet;
+    TField(TCustomADODataSet* dataSet, QString name) : dataSet_(dataSet), name_(std::move(name)) {}
 
-    TADOQuery* dataSet_;
+    TCustomADODataSet* dataSet_;
     QString name_;
     int column_ = -1;  // in the open result's columns; -1 while the query is closed
 };

@@ -109,7 +109,7 @@ TableDef Engine::readTableDef(uint32_t first, const std::string& name) const
         }
         ri.usageMap = r.u32(at + 34);
         ri.rootPage = r.u32(at + 38);
-        ri.flags = r.u8(at + 42);
+        ri.flags = r.u8(at + 46);
         def.realIndexes.push_back(ri);
     }
     r.need(at, std::size_t(logicalCount) * kTdefLogicalIndexSize);
@@ -230,7 +230,7 @@ std::vector<uint32_t> Engine::mapPages(uint32_t mapPointer) const
     if (type == kMapInline) {
         uint32_t start = r.u32(1);
         for (std::size_t i = kMapInlineBits; i < row.size(); ++i)
-            for (int b = 0; b < 8; ++b)
+            for (int b = 0; row[i] && b < 8; ++b)
                 if (row[i] & (1 << b)) {
                     uint64_t page = uint64_t(start) + (i - kMapInlineBits) * 8 + std::size_t(b);
                     if (page >= count)
@@ -249,7 +249,7 @@ std::vector<uint32_t> Engine::mapPages(uint32_t mapPointer) const
                 damaged("page " + std::to_string(mapPage) + " should hold a usage map and does not.");
             uint64_t base = uint64_t((i - 1) / 4) * kMapPageCapacity;
             for (std::size_t k = kMapPageBits; k < kPageSize; ++k)
-                for (int b = 0; b < 8; ++b)
+                for (int b = 0; mp[k] && b < 8; ++b)
                     if (mp[k] & (1 << b)) {
                         uint64_t page = base + (k - kMapPageBits) * 8 + std::size_t(b);
                         if (page >= count)
@@ -322,26 +322,6 @@ std::optional<RowLocation> Engine::locate(const TableDef& def, RowId id, Page& p
     return loc;
 }
 
-namespace {
-
-std::size_t fixedSize(const Column& c)
-{
-    switch (c.type) {
-    case ColumnType::Boolean: return 0;
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::Long: return 4;
-    case ColumnType::Currency: return 8;
-    case ColumnType::Single: return 4;
-    case ColumnType::Double: return 8;
-    case ColumnType::DateTime: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Decimal: return 17;
-    default: return c.length;
-    }
-}
-
-}  // namespace
 
 std::vector<Value> Engine::decodeRow(const TableDef& def, std::span<const uint8_t> row) const
 {
@@ -389,7 +369,7 @@ std::vector<Value> Engine::decodeRow(const TableDef& def, std::span<const uint8_
         }
         std::span<const uint8_t> data;
         if (c.isFixed()) {
-            std::size_t at = 2 + std::size_t(c.fixedOffset), n = fixedSize(c);
+            std::size_t at = 2 + std::size_t(c.fixedOffset), n = c.fixedSize();
             if (at + n > fixedEnd)
                 damaged("a column length runs past its row.");
             data = row.subspan(at, n);
@@ -431,13 +411,13 @@ std::vector<Value> Engine::decodeRow(const TableDef& def, std::span<const uint8_
             break;
         }
         case ColumnType::Text:
-            out.push_back(Value::text(utf16ToUtf8(decodeStoredText(data))));
+            out.push_back(Value::text(decodeStoredTextUtf8(data)));
             break;
         case ColumnType::Binary:
             out.push_back(Value::binary(Bytes(data.begin(), data.end())));
             break;
         case ColumnType::Memo:
-            out.push_back(Value::text(utf16ToUtf8(decodeStoredText(readLongValue(data)))));
+            out.push_back(Value::text(decodeStoredTextUtf8(readLongValue(data))));
             break;
         case ColumnType::Ole:
             out.push_back(Value::binary(readLongValue(data)));
@@ -499,6 +479,23 @@ void Engine::scanPages(const TableDef& def, const std::function<void(uint32_t, c
 }
 
 // ---------------------------------------------------------------- columns
+
+std::size_t Column::fixedSize() const
+{
+    switch (type) {
+    case ColumnType::Boolean: return 0;
+    case ColumnType::Byte: return 1;
+    case ColumnType::Integer: return 2;
+    case ColumnType::Long: return 4;
+    case ColumnType::Currency: return 8;
+    case ColumnType::Single: return 4;
+    case ColumnType::Double: return 8;
+    case ColumnType::DateTime: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Decimal: return 17;
+    default: return length;
+    }
+}
 
 bool Column::isFixed() const { return (flags & kColFlagFixed) != 0; }
 bool Column::isAutoNumber() const { return (flags & kColFlagAutoLong) != 0; }

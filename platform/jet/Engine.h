@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ public:
     void createTable(const TableSpec& spec);
 
     void requireWritable() const;
+    // A new page at the end of the file, taken out of the global map of
+    // free pages so that no other writer hands it out again.
+    uint32_t allocatePage();
+
+    // The data page each table last wrote a row to: where the next row
+    // goes when it has room. Only a hint; checked before use.
+    std::map<uint32_t, uint32_t> lastDataPage;
+    // Long-value pages that gave up rows in this process, to fill again.
+    std::set<uint32_t> longValuePagesWithRoom;
 
 private:
     friend class Writer;

@@ -82,18 +82,9 @@ bool buildIndexPage(const IndexPage& content, uint32_t owner, Bytes& page)
                 b.push_back(uint8_t(e.child >> s));
         full.push_back(std::move(b));
     }
-    // Shared prefix: what every entry has in common with the first, short of
-    // the first entry's last byte.
-    std::size_t prefix = 0;
-    if (full.size() > 1) {
-        prefix = full[0].size() - 1;
-        for (std::size_t i = 1; i < full.size(); ++i) {
-            std::size_t k = 0;
-            while (k < prefix && k < full[i].size() - 1 && full[i][k] == full[0][k])
-                ++k;
-            prefix = k;
-        }
-    }
+    // Entries are written whole, without a shared prefix, as Access writes
+    // them; readers handle both.
+    const std::size_t prefix = 0;
     std::size_t at = 0;
     for (std::size_t i = 0; i < full.size(); ++i) {
         std::size_t skip = i == 0 ? 0 : prefix;

@@ -134,6 +134,8 @@ uint16_t PageFile::codePage() const { return get16(header_.data() + kHeaderCodeP
 
 uint32_t PageFile::pageCount() const
 {
+    if (lockDepth_ > 0 && pagesAtLock_ != 0)
+        return pagesAtLock_;
     struct stat st{};
     if (::fstat(fd_, &st) != 0)
         throw IoError(systemMessage("Cannot read", path_));
@@ -201,6 +203,8 @@ uint32_t PageFile::appendPage()
         throw IoError("The database '" + path_ + "' is full.");
     Page zero(kPageSize, 0);
     write(page, zero);
+    if (lockDepth_ > 0)
+        pagesAtLock_ = page + 1;
     return page;
 }
 
@@ -225,6 +229,8 @@ PageFile::Lock::Lock(const PageFile& file, bool exclusive) : file_(file)
     file.lockDepth_ = 1;
     file.lockExclusive_ = exclusive;
     taken_ = true;
+    file.pagesAtLock_ = 0;
+    file.pagesAtLock_ = file.pageCount();
 }
 
 PageFile::Lock::~Lock()
@@ -232,6 +238,7 @@ PageFile::Lock::~Lock()
     if (!taken_)
         return;
     if (--file_.lockDepth_ == 0) {
+        file_.pagesAtLock_ = 0;
         ::flock(file_.fd_, LOCK_UN);
         file_.lockExclusive_ = false;
     } else if (upgraded_) {

@@ -68,7 +68,7 @@ private:
     bool encoded_ = false;
     mutable int lockDepth_ = 0;
     mutable bool lockExclusive_ = false;
-    mutable uint32_t pagesAtLock_ = 0;
+    mutable uint32_t pagesAtLock_ = 0;  // while locked nobody else can grow the file
     friend class Lock;
 };
 

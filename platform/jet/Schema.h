@@ -38,6 +38,7 @@ struct Column {
     bool isAutoNumber() const;
     bool isAutoGuid() const;
     bool compressedUnicode() const;
+    std::size_t fixedSize() const;  // bytes in a row's fixed part
     bool isLongValue() const { return type == ColumnType::Memo || type == ColumnType::Ole; }
 };
 

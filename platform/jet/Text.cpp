@@ -2,6 +2,27 @@
 
 namespace jet {
 
+namespace {
+inline void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xc0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xe0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    }
+}
+}  // namespace
+
 std::u16string utf8ToUtf16(std::string_view s)
 {
     std::u16string out;
@@ -45,21 +66,7 @@ std::string utf16ToUtf8(std::u16string_view s)
         } else if (c >= 0xd800 && c < 0xe000) {
             c = 0xfffd;
         }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xc0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xe0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(char(0x80 | (c & 0x3f)));
-        } else {
-            out.push_back(char(0xf0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(char(0x80 | (c & 0x3f)));
-        }
+        appendUtf8(out, c);
     }
     return out;
 }
@@ -84,27 +91,57 @@ Bytes utf16Bytes(std::u16string_view s)
     return out;
 }
 
-std::u16string decodeStoredText(std::span<const uint8_t> b)
+std::string decodeStoredTextUtf8(std::span<const uint8_t> b)
 {
-    if (b.size() < 2 || b[0] != 0xff || b[1] != 0xfe)
-        return utf16FromBytes(b);
-    std::u16string out;
-    out.reserve(b.size());
-    bool compressed = true;
-    std::size_t i = 2;
-    while (i < b.size()) {
-        if (b[i] == 0) {
-            compressed = !compressed;
-            ++i;
-        } else if (compressed) {
-            out.push_back(char16_t(b[i]));
-            ++i;
-        } else {
-            if (i + 1 >= b.size())
-                break;
-            out.push_back(char16_t(b[i] | (b[i + 1] << 8)));
-            i += 2;
+    std::string out;
+    bool compressedForm = b.size() >= 2 && b[0] == 0xff && b[1] == 0xfe;
+    if (compressedForm) {
+        out.reserve(b.size());
+        bool compressed = true;
+        std::size_t i = 2;
+        while (i < b.size()) {
+            if (b[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                std::size_t j = i;
+                while (j < b.size() && b[j] != 0 && b[j] < 0x80)
+                    ++j;
+                if (j > i) {
+                    out.append(reinterpret_cast<const char*>(b.data() + i), j - i);
+                    i = j;
+                } else {
+                    appendUtf8(out, b[i]);
+                    ++i;
+                }
+            } else {
+                if (i + 1 >= b.size())
+                    break;
+                uint32_t c = uint32_t(b[i] | (b[i + 1] << 8));
+                i += 2;
+                if (c >= 0xd800 && c < 0xdc00 && i + 1 < b.size() && !(b[i] == 0)) {
+                    uint32_t lo = uint32_t(b[i] | (b[i + 1] << 8));
+                    if (lo >= 0xdc00 && lo < 0xe000) {
+                        c = 0x10000 + ((c - 0xd800) << 10) + (lo - 0xdc00);
+                        i += 2;
+                    }
+                }
+                appendUtf8(out, c >= 0xd800 && c < 0xe000 ? 0xfffd : c);
+            }
         }
+        return out;
+    }
+    out.reserve(b.size());
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+        uint32_t c = uint32_t(b[i] | (b[i + 1] << 8));
+        if (c >= 0xd800 && c < 0xdc00 && i + 3 < b.size()) {
+            uint32_t lo = uint32_t(b[i + 2] | (b[i + 3] << 8));
+            if (lo >= 0xdc00 && lo < 0xe000) {
+                c = 0x10000 + ((c - 0xd800) << 10) + (lo - 0xdc00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, c >= 0xd800 && c < 0xe000 ? 0xfffd : c);
     }
     return out;
 }

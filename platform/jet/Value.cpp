@@ -78,10 +78,26 @@ std::string formatDateTime(DateTime dt)
     int64_t y;
     unsigned m, d;
     civilFromDays(day - 25569, y, m, d);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02lld:%02lld:%02lld", (long long)y, m, d,
-                  (long long)(secs / 3600), (long long)(secs / 60 % 60), (long long)(secs % 60));
-    return buf;
+    if (y < 0 || y > 9999)
+        return "";
+    char buf[19];
+    auto two = [&](int at, int64_t v) {
+        buf[at] = char('0' + v / 10);
+        buf[at + 1] = char('0' + v % 10);
+    };
+    two(0, y / 100);
+    two(2, y % 100);
+    buf[4] = '-';
+    two(5, m);
+    buf[7] = '-';
+    two(8, d);
+    buf[10] = ' ';
+    two(11, secs / 3600);
+    buf[13] = ':';
+    two(14, secs / 60 % 60);
+    buf[16] = ':';
+    two(17, secs % 60);
+    return std::string(buf, 19);
 }
 
 DateTime makeDateTime(int year, int month, int day, int hour, int minute, int second)
@@ -107,10 +123,14 @@ std::string formatCurrency(Currency c)
 {
     unsigned __int128 mag = c.units < 0 ? (unsigned __int128)(-(__int128)c.units) : (unsigned __int128)c.units;
     uint64_t whole = uint64_t(mag / 10000), frac = uint64_t(mag % 10000);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", c.units < 0 ? "-" : "", (unsigned long long)whole,
-                  (unsigned long long)frac);
-    return buf;
+    std::string out = c.units < 0 ? "-" : "";
+    out += std::to_string(whole);
+    out += '.';
+    out += char('0' + frac / 1000);
+    out += char('0' + frac / 100 % 10);
+    out += char('0' + frac / 10 % 10);
+    out += char('0' + frac % 10);
+    return out;
 }
 
 std::string formatDecimal(const Decimal& dec)

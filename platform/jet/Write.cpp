@@ -12,6 +12,7 @@
 // its bytes.
 
 #include "Engine.h"
+#include "DataPage.h"
 #include "Index.h"
 #include "Text.h"
 
@@ -27,7 +28,6 @@ using namespace format;
 
 namespace {
 
-constexpr uint16_t kRowDropped = kRowDeleted | kRowOverflow;
 constexpr std::size_t kMaxInlineLongValue = 64;
 constexpr std::size_t kMaxLongValueRow = kPageSize - kDataRowTable - 2 - 4;  // one row, pointer included
 
@@ -37,76 +37,6 @@ const char* const kDuplicate =
     "The changes you requested to the table were not successful because they would create duplicate values in the "
     "index, primary key, or relationship. Change the data in the field or fields that contain duplicate data, remove "
     "the index, or redefine the index to permit duplicate entries and try again.";
-
-std::size_t fixedSizeOf(const Column& c)
-{
-    switch (c.type) {
-    case ColumnType::Boolean: return 0;
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::Long: return 4;
-    case ColumnType::Currency: return 8;
-    case ColumnType::Single: return 4;
-    case ColumnType::Double: return 8;
-    case ColumnType::DateTime: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Decimal: return 17;
-    default: return c.length;
-    }
-}
-
-// A data page as slots and row bytes, rebuilt whole when written.
-struct DataPage {
-    uint32_t owner = 0;
-    std::vector<uint16_t> flags;
-    std::vector<Bytes> rows;
-
-    static DataPage parse(const Page& p)
-    {
-        DataPage d;
-        d.owner = get32(p.data() + kDataOwner);
-        std::size_t n = Engine::rowCountOnPage(p);
-        for (std::size_t s = 0; s < n; ++s) {
-            std::size_t start, end;
-            Engine::rowBounds(p, s, start, end);
-            uint16_t f = get16(p.data() + kDataRowTable + 2 * s) & uint16_t(~kRowOffsetMask);
-            d.flags.push_back(f);
-            if ((f & kRowDropped) == kRowDropped)
-                d.rows.emplace_back();
-            else
-                d.rows.emplace_back(p.begin() + long(start), p.begin() + long(end));
-        }
-        return d;
-    }
-    std::size_t used() const
-    {
-        std::size_t n = kDataRowTable + 2 * rows.size();
-        for (const auto& r : rows)
-            n += r.size();
-        return n;
-    }
-    bool fits(std::size_t extraRow) const
-    {
-        return rows.size() < kMaxRowsPerPage && used() + extraRow + 2 <= kPageSize;
-    }
-    Page build() const
-    {
-        Page p(kPageSize, 0);
-        p[0] = kPageData;
-        p[1] = 0x01;
-        put32(p.data() + kDataOwner, owner);
-        put16(p.data() + kDataRowCount, uint16_t(rows.size()));
-        std::size_t at = kPageSize;
-        for (std::size_t s = 0; s < rows.size(); ++s) {
-            at -= rows[s].size();
-            if (!rows[s].empty())
-                std::memcpy(p.data() + at, rows[s].data(), rows[s].size());
-            put16(p.data() + kDataRowTable + 2 * s, uint16_t(at | flags[s]));
-        }
-        put16(p.data() + kDataFreeSpace, uint16_t(at - (kDataRowTable + 2 * rows.size())));
-        return p;
-    }
-};
 
 }  // namespace
 
@@ -118,7 +48,7 @@ public:
     {
         e.requireWritable();
     }
-    ~Writer() { cached_ = def_; }
+    ~Writer() { cached_ = std::move(def_); }
 
     RowId insert(const std::vector<Value>& given)
     {
@@ -192,7 +122,12 @@ public:
         Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
             changeIndex(i, id, std::nullopt);
-        dropRow(id);
+        if (loc->data == loc->header) {
+            dropRowInPlace(page, id.row);  // the page as locate read it under this lock
+            e_.file.write(id.page, page);
+        } else {
+            dropRow(id);
+        }
         if (loc->data != loc->header)
             dropRow(loc->data);
         releaseLongValues(oldBytes, nullptr);
@@ -279,7 +214,7 @@ private:
         int maxVar = -1;
         for (const auto& c : def_.columns) {
             if (c.isFixed())
-                fixedEnd = std::max(fixedEnd, std::size_t(c.fixedOffset) + fixedSizeOf(c));
+                fixedEnd = std::max(fixedEnd, std::size_t(c.fixedOffset) + c.fixedSize());
             else
                 maxVar = std::max(maxVar, int(c.varIndex));
         }
@@ -300,7 +235,7 @@ private:
             mask[c.number / 8] |= uint8_t(1 << (c.number % 8));
             Bytes data = encodeValue(c, v);
             if (c.isFixed()) {
-                if (data.size() > fixedSizeOf(c))
+                if (data.size() > c.fixedSize())
                     throw InvalidValueError(kTooLong);
                 std::memcpy(row.data() + 2 + c.fixedOffset, data.data(), data.size());
             } else {
@@ -402,7 +337,9 @@ private:
             put32(field.data() + 4, at.pointer());
             return field;
         }
-        const std::size_t chunk = kMaxLongValueRow - 4;
+        // A little short of a full page, so a page that gave up a few rows
+        // (whose slots stay) still takes a whole piece.
+        const std::size_t chunk = kMaxLongValueRow - 4 - 16;
         std::size_t pieces = (data.size() + chunk - 1) / chunk;
         uint32_t next = 0;
         for (std::size_t k = pieces; k-- > 0;) {
@@ -419,21 +356,33 @@ private:
 
     RowId placeLongValueRow(const Bytes& row)
     {
-        if (lvalPage_ != 0) {
-            Page p = e_.file.read(lvalPage_);
-            DataPage dp = DataPage::parse(p);
-            if (dp.owner == kLongValueOwner && dp.fits(row.size())) {
+        // This change's last page first, then pages freed earlier.
+        std::vector<uint32_t> candidates;
+        if (lvalPage_ != 0)
+            candidates.push_back(lvalPage_);
+        for (uint32_t p : e_.longValuePagesWithRoom)
+            candidates.push_back(p);
+        for (uint32_t pageNo : candidates) {
+            if (pageNo >= e_.file.pageCount())
+                continue;
+            Page p = e_.file.read(pageNo);
+            bool lval = p[0] == kPageData && get32(p.data() + kDataOwner) == kLongValueOwner;
+            DataPage dp = lval ? DataPage::parse(p) : DataPage{};
+            if (lval && dp.fits(row.size())) {
                 dp.rows.push_back(row);
                 dp.flags.push_back(0);
-                e_.file.write(lvalPage_, dp.build());
-                return RowId{lvalPage_, uint16_t(dp.rows.size() - 1)};
+                e_.file.write(pageNo, dp.build());
+                lvalPage_ = pageNo;
+                return RowId{pageNo, uint16_t(dp.rows.size() - 1)};
             }
+            if (pageNo != lvalPage_)
+                e_.longValuePagesWithRoom.erase(pageNo);
         }
         DataPage dp;
         dp.owner = kLongValueOwner;
         dp.rows.push_back(row);
         dp.flags.push_back(0);
-        lvalPage_ = e_.file.appendPage();
+        lvalPage_ = e_.allocatePage();
         e_.file.write(lvalPage_, dp.build());
         return RowId{lvalPage_, 0};
     }
@@ -456,6 +405,7 @@ private:
                     Bytes row = e_.readRowPointer(p);
                     uint32_t next = ptr.first ? 0 : (row.size() >= 4 ? get32(row.data()) : 0);
                     dropRow(r);
+                    e_.longValuePagesWithRoom.insert(r.page);
                     p = next;
                 }
             } catch (const DamagedError&) {
@@ -503,6 +453,11 @@ private:
         if (row.size() > kMaxRowSize)
             throw InvalidValueError("Record is too large.");
         if (lastPage_ == 0) {
+            auto hint = e_.lastDataPage.find(def_.page);
+            if (hint != e_.lastDataPage.end() && hint->second < e_.file.pageCount())
+                lastPage_ = hint->second;
+        }
+        if (lastPage_ == 0) {
             std::vector<uint32_t> pages = e_.mapPages(def_.ownedPages);
             for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
                 Page p = e_.file.read(*it);
@@ -514,8 +469,9 @@ private:
         }
         if (lastPage_ != 0 && lastPage_ != avoid) {
             Page p = e_.file.read(lastPage_);
-            DataPage dp = DataPage::parse(p);
-            if (dp.fits(row.size())) {
+            bool ours = p[0] == kPageData && get32(p.data() + kDataOwner) == def_.page;
+            DataPage dp = ours ? DataPage::parse(p) : DataPage{};
+            if (ours && dp.fits(row.size())) {
                 dp.rows.push_back(row);
                 dp.flags.push_back(flags);
                 e_.file.write(lastPage_, dp.build());
@@ -526,23 +482,20 @@ private:
         dp.owner = def_.page;
         dp.rows.push_back(row);
         dp.flags.push_back(flags);
-        uint32_t page = e_.file.appendPage();
+        uint32_t page = e_.allocatePage();
         e_.file.write(page, dp.build());
         mapSet(def_.ownedPages, page);
         mapSet(def_.freePages, page);
         lastPage_ = page;
+        e_.lastDataPage[def_.page] = page;
         return RowId{page, 0};
     }
 
     void dropRow(RowId id)
     {
         Page p = e_.file.read(id.page);
-        DataPage dp = DataPage::parse(p);
-        if (id.row >= dp.rows.size())
-            return;
-        dp.flags[id.row] |= kRowDropped;
-        dp.rows[id.row].clear();
-        e_.file.write(id.page, dp.build());
+        dropRowInPlace(p, id.row);
+        e_.file.write(id.page, p);
     }
 
     // ------------------------------------------------------------ usage maps
@@ -597,7 +550,7 @@ private:
             }
             std::vector<std::pair<std::size_t, uint32_t>> numbers;
             for (auto& [k, mp] : mapPages) {
-                uint32_t n = e_.file.appendPage();
+                uint32_t n = e_.allocatePage();
                 e_.file.write(n, mp);
                 numbers.emplace_back(k, n);
             }
@@ -621,7 +574,7 @@ private:
             mp[0] = kPageUsageMap;
             mp[1] = 0x01;
             mp[kMapPageBits + bit / 8] |= uint8_t(1 << (bit % 8));
-            n = e_.file.appendPage();
+            n = e_.allocatePage();
             e_.file.write(n, mp);
             p = e_.file.read(mapPage);
             put32(p.data() + start + 1 + 4 * k, n);
@@ -639,9 +592,15 @@ private:
 
     void writeDefinitionHead()
     {
-        Page p = e_.file.read(def_.page);
+        // The definition's first page as read under this lock.
+        Page p(def_.raw.begin(), def_.raw.begin() + long(kPageSize));
         put32(p.data() + kTdefRowCount, def_.rowCount);
         put32(p.data() + kTdefNextAutoNumber, def_.nextAutoNumber);
+        for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
+            std::size_t at = kTdefBlockEnd + i * kTdefRealIndexEntrySize + 4;
+            if (at + 4 <= kPageSize)
+                put32(p.data() + at, def_.rowCount);
+        }
         e_.file.write(def_.page, p);
         put32(def_.raw.data() + kTdefRowCount, def_.rowCount);
         put32(def_.raw.data() + kTdefNextAutoNumber, def_.nextAutoNumber);
@@ -755,7 +714,7 @@ private:
         for (;;) {
             std::vector<uint32_t> numbers;
             for (std::size_t k = 0; k < level.size(); ++k)
-                numbers.push_back(e_.file.appendPage());
+                numbers.push_back(e_.allocatePage());
             for (std::size_t k = 0; k < level.size(); ++k) {
                 level[k].type = type;
                 level[k].prev = k > 0 ? numbers[k - 1] : 0;

@@ -62,6 +62,8 @@ public:
     TQuickRep* ParentReport() const { return report_; }
     QList<TQRLabel*> Labels() const;
 
+    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+
     // Fills the band and prints its labels with the band's corner at (left, top) on the paper.
     void print(const QRCanvas& canvas, double left, double top) const;
 
@@ -101,8 +103,9 @@ public:
     void setBand(TQRBand* band);
     TQRBand* Band() const { return band_; }
 
+    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
     // Applies FontSize, as the layout reader does after reading every property.
-    void Loaded();
+    void Loaded() override;
 
     void print(const QRCanvas& canvas, double bandLeft, double bandTop) const;
 

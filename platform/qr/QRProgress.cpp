@@ -11,7 +11,8 @@
 namespace qr {
 
 TQRProgressForm::TQRProgressForm(vcl::TPrinter* printer, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                          | Qt::WindowDoesNotAcceptFocus),
       printer_(printer)
 {
     setWindowTitle(QStringLiteral("Printing progress"));

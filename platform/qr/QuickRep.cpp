@@ -4,6 +4,7 @@
 #include "QRPreview.h"
 #include "QRProgress.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPainter>
@@ -90,8 +91,30 @@ void TQuickRep::printOn(const QString& printerName, int copies, int firstPage, i
     printWith(printer, copies, firstPage, lastPage);
 }
 
+namespace {
+// The window that was active before the progress window came up gets the
+// activation back when it goes, so the operator's field keeps the keyboard.
+class ActivationKeeper {
+public:
+    ActivationKeeper() : window_(QApplication::activeWindow()) {}
+    ~ActivationKeeper()
+    {
+        if (window_ && window_->isVisible()) {
+            window_->activateWindow();
+            QApplication::setActiveWindow(window_);
+        }
+    }
+    ActivationKeeper(const ActivationKeeper&) = delete;
+    ActivationKeeper& operator=(const ActivationKeeper&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+}  // namespace
+
 void TQuickRep::printWith(vcl::TPrinter& printer, int copies, int firstPage, int lastPage)
 {
+    ActivationKeeper activation;
     std::unique_ptr<TQRProgressForm> progress;
     if (ShowProgress) {
         progress = std::make_unique<TQRProgressForm>(&printer);

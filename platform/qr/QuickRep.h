@@ -77,6 +77,8 @@ public:
     void produce(const std::function<QRCanvas(int page)>& startPage);
     int pageCount() const { return 1; }
 
+    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+
     // The progress window of the print going on, for tests and the curious.
     TQRProgressForm* progressForm() const { return progress_; }
 
@@ -93,5 +95,8 @@ private:
     QPointer<TQRProgressForm> progress_;
     bool busy_ = false;
 };
+
+// Makes TQuickRep, TQRBand and TQRLabel known to stored layouts.
+void registerReportClasses();
 
 }  // namespace qr

@@ -11,7 +11,7 @@ const char* const substitutes = R"(<?xml version="1.0"?>
 <fontconfig>
   <alias binding="same">
     <family>MS Sans Serif</family>
-    <prefer><family>Liberation Sans</family><family>WenQuanYi Micro Hei</family><family>Noto Sans CJK SC</family></prefer>
+    <prefer><family>WenQuanYi Micro Hei</family><family>Noto Sans CJK SC</family><family>Liberation Sans</family></prefer>
   </alias>
   <alias binding="same">
     <family>宋体</family>

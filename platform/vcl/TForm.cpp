@@ -130,6 +130,8 @@ void TForm::SetBounds(int left, int top, int width, int height)
 void TForm::applyOuterSize()
 {
     QWidget* w = widget();
+    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;  // resizing would drop the state; the stored size comes back with the normal state
     QSize frame = w->frameGeometry().size() - w->geometry().size();
     w->resize(std::max(1, Width() - frame.width()), std::max(1, Height() - frame.height()));
 }

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "AdoErrors.h"
-#include "ComApartment.h"
+#include "Com.h"
 #include "TADOConnection.h"
 #include "TADOQuery.h"
 #include "TestFiles.h"
@@ -55,14 +55,16 @@ TEST_F(Connection, FailuresCarryTheProviderMessageAndKeepTheString)
         QString text;
         std::string message;
     } cases[] = {
-        {jetConnection(dir_.filePath("missing.mdb"), "password"), "Could not find file"},
-        {jetConnection(file, "wrong"), "Not a valid password"},
+        {jetConnection(dir_.filePath("missing.mdb"), "S3cret"), "Could not find file"},
+        {jetConnection(file, "S3cret"), "Not a valid password"},
         {jetConnection(file, ""), "Not a valid password"},
-        {jetConnection(damaged.fileName(), "x"), "Unrecognized database format"},
+        {jetConnection(damaged.fileName(), "S3cret"), "Unrecognized database format"},
         {"Provider=SQLOLEDB;Data Source=" + file, "Provider cannot be found"},
         {"Provider=Microsoft.Jet.OLEDB.3.51;Data Source=" + file, "Provider cannot be found"},
         {"Data Source=" + file, "Provider cannot be found"},
-        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + file, "connection string is malformed"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + file + ";Jet OLEDB:Database Password=S3cret",
+         "connection string is malformed"},
+        {"Provider=SQLOLEDB;Data Source=" + file + ";Jet OLEDB:Database Password=S3cret", "Provider cannot be found"},
         {"Provider=Microsoft.Jet.OLEDB.4.0;" + file, "connection string is malformed"},
     };
     for (const Case& c : cases) {
@@ -70,7 +72,7 @@ TEST_F(Connection, FailuresCarryTheProviderMessageAndKeepTheString)
         connection.setConnectionString(c.text);
         const std::string failure = openFailure(connection);
         EXPECT_NE(failure.find(c.message), std::string::npos) << c.text.toStdString() << " -> " << failure;
-        EXPECT_EQ(failure.find("password'"), std::string::npos) << "the password leaked: " << failure;
+        EXPECT_EQ(failure.find("S3cret"), std::string::npos) << "the password leaked: " << failure;
         EXPECT_EQ(connection.ConnectionString(), c.text);
     }
 }
@@ -100,9 +102,9 @@ TEST_F(Connection, RefusesToOpenBeforeTheApartmentStarts)
     const QString file = copyOf("V2003_no-password.mdb");
     ado::TADOConnection connection;
     connection.setConnectionString(jetConnection(file, ""));
-    ado::stopComApartment();
+    rtl::comUninitialize();
     EXPECT_NE(openFailure(connection).find("has not been initialised"), std::string::npos);
-    ado::startComApartment();
+    rtl::comInitialize(rtl::ComModel::ApartmentThreaded);
     EXPECT_EQ(openFailure(connection), "");
 }
 

@@ -7,50 +7,15 @@
 #include "AdoErrors.h"
 #include "TADOConnection.h"
 #include "TADOQuery.h"
-#include "TDataSource.h"
+#include "StdCtrls.h"
 #include "TestFiles.h"
 
 namespace {
 
 using ado::TDataSetState;
-using adotest::DataTest;
+using adotest::failure;
 
-class QueryRead : public DataTest {
-protected:
-    // A connection over a private copy of the fixture and a query named ADOQuery1 on it.
-    void openOn(const char* fixtureName, const QString& password = "")
-    {
-        file_ = copyOf(fixtureName);
-        connection_.setName("ADOConnection1");
-        connection_.setLoginPrompt(false);
-        connection_.setConnectionString(adotest::jetConnection(file_, password));
-        query_.setName("ADOQuery1");
-        query_.setConnection(&connection_);
-    }
-
-    void select(const QString& statement)
-    {
-        query_.Close();
-        query_.SQL()->Clear();
-        query_.SQL()->Add(statement);
-        query_.Open();
-    }
-
-    template <class Fn>
-    std::string failure(Fn&& fn)
-    {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no failure";
-    }
-
-    QString file_;
-    ado::TADOConnection connection_;
-    ado::TADOQuery query_;
-};
+using QueryRead = adotest::QueryTest;
 
 // Every row and column of a table through the query, as text, against what
 // mdb-export reads from the same file. Row order is the reader's own, so the
@@ -225,7 +190,7 @@ TEST_F(QueryRead, ADamagedFileIsReportedNotRead)
 
 TEST_F(QueryRead, ADataSourceNamesItsDataSet)
 {
-    ado::TDataSource source;
+    vcl::TDataSource source(nullptr);
     ado::TADOQuery* query = new ado::TADOQuery;
     source.setDataSet(query);
     EXPECT_EQ(source.DataSet(), query);

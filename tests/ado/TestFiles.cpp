@@ -1,11 +1,9 @@
 #include "TestFiles.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QProcess>
 
-#include "ComApartment.h"
+#include "Com.h"
 #include "ConnectionString.h"
 
 namespace adotest {
@@ -93,33 +91,21 @@ QString jetConnection(const QString& path, const QString& password)
 
 ReadOnlyFile::ReadOnlyFile(QString path) : path_(std::move(path))
 {
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (::geteuid() == 0) {
-        // Permissions do not stop the superuser; the immutable flag does.
-        immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
-        applied_ = immutable_;
-    } else {
-        applied_ = true;
-    }
+    EXPECT_TRUE(QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 }
-
-ReadOnlyFile::~ReadOnlyFile() { release(); }
 
 void ReadOnlyFile::release()
 {
-    if (immutable_)
-        QProcess::execute("chattr", {"-i", path_});
-    immutable_ = false;
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void DataTest::SetUp()
 {
     ASSERT_TRUE(dir_.isValid());
-    ado::startComApartment();
+    rtl::comInitialize(rtl::ComModel::ApartmentThreaded);
 }
 
-void DataTest::TearDown() { ado::stopComApartment(); }
+void DataTest::TearDown() { rtl::comUninitialize(); }
 
 QString DataTest::copyOf(const char* name, const QString& as)
 {
@@ -127,6 +113,23 @@ QString DataTest::copyOf(const char* name, const QString& as)
     EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return target;
+}
+
+void QueryTest::openOn(const char* fixtureName, const QString& password)
+{
+    file_ = copyOf(fixtureName);
+    connection_.setName("ADOConnection1");
+    connection_.setLoginPrompt(false);
+    connection_.setConnectionString(jetConnection(file_, password));
+    query_.setConnection(&connection_);
+}
+
+void QueryTest::select(const QString& statement)
+{
+    query_.Close();
+    query_.SQL()->Clear();
+    query_.SQL()->Add(statement);
+    query_.Open();
 }
 
 }  // namespace adotest

@@ -1,8 +1,7 @@
 #pragma once
 // What the data-layer tests share: a private folder with copies of the
-// shared Access files, an independent reader of them (mdb-export), a way to
-// make a file read-only even for the superuser, and the component-model start
-// that every connection needs.
+// shared Access files, an independent reader of them (mdb-export), read-only
+// files, and the component-model start that every connection needs.
 
 #include <optional>
 #include <string>
@@ -12,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "TADOConnection.h"
+#include "TADOQuery.h"
 
 namespace adotest {
 
@@ -29,19 +31,17 @@ QString fixture(const char* name);
 // The Jet connection string for a file, built the way the program builds it.
 QString jetConnection(const QString& path, const QString& password);
 
-// Makes a file read-only for this process (the superuser too) until destroyed
-// or until release(); tests that cannot do that here are skipped.
+// Takes every write bit off a file until destroyed or until release(). The
+// engine then opens it read-only, the superuser too, as Access does with a
+// file marked read-only.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(QString path);
-    ~ReadOnlyFile();
-    bool applied() const { return applied_; }
+    ~ReadOnlyFile() { release(); }
     void release();
 
 private:
     QString path_;
-    bool applied_ = false;
-    bool immutable_ = false;
 };
 
 class DataTest : public testing::Test {
@@ -53,6 +53,34 @@ protected:
     QString copyOf(const char* name, const QString& as = QString());
 
     QTemporaryDir dir_;
+};
+
+// The message of what fn throws, or "no failure".
+template <class Fn>
+std::string failure(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+// A connection over a private copy of a fixture and a query on it, named as
+// the window names its first query.
+class QueryTest : public DataTest {
+protected:
+    QueryTest() { query_.setName("ADOQuery1"); }
+
+    void openOn(const char* fixtureName, const QString& password = "");
+    // Closes the query, gives it the statement and opens it.
+    void select(const QString& statement);
+    QString field(const char* name) { return query_.FieldByName(name)->AsString(); }
+
+    QString file_;
+    ado::TADOConnection connection_;
+    ado::TADOQuery query_;
 };
 
 }  // namespace adotest

@@ -245,3 +245,67 @@ TEST(Write, TwoHandlesOnOneFileSeeEachOthersChanges)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Write, MemoValuesGrowAndShrinkAcrossInlineOnePageAndChainedForms)
+{
+    std::string p = tempDir() + "/memo.mdb";
+    jet::Database::create(p, "");
+    auto db = jet::Database::open(p, "");
+    db.createTable({"Notes", {{"ID", jet::ColumnType::Long, 0, true}, {"Body", jet::ColumnType::Memo}}, {}});
+    auto t = db.table("Notes");
+    auto id = t.insert({jet::Value::null(), jet::Value::text("tiny")});
+    const std::size_t sizes[] = {10, 300, 3000, 9000, 50, 20000, 0, 4000};
+    std::size_t pagesBefore = 0;
+    for (std::size_t n : sizes) {
+        SCOPED_TRACE(n);
+        std::string body;
+        for (std::size_t i = 0; i < n; ++i)
+            body += char('a' + i % 26);
+        if (n == 3000)
+            body += "中文";  // not compressible: stored as two bytes a character
+        t.update(id, {jet::Value::longInt(1), jet::Value::text(body)});
+        EXPECT_EQ(t.read(id)[1].asText(), body);
+        auto r = run("mdb-export -Q -0 NULL " + shellQuote(p) + " Notes");
+        EXPECT_EQ(r.out, "ID,Body\n1," + (body.empty() ? std::string("NULL") : body) + "\n");
+        if (n == 20000)
+            pagesBefore = readFile(p).size();
+    }
+    // Released long-value rows make room: the old value's pages take the
+    // next value but one, so the file stops growing.
+    for (int k = 0; k < 10; ++k)
+        t.update(id, {jet::Value::longInt(1), jet::Value::text(std::string(20000, char('q' + k % 2)))});
+    EXPECT_LE(readFile(p).size(), pagesBefore + 14 * 4096);  // without reuse: 50 pages more
+    EXPECT_EQ(t.read(id)[1].asText(), std::string(20000, 'r'));
+}
+
+TEST(Write, ATableOutgrowsItsInlineUsageMap)
+{
+    std::string p = tempDir() + "/big.mdb";
+    jet::Database::create(p, "");
+    auto db = jet::Database::open(p, "");
+    db.createTable({"Big", {{"ID", jet::ColumnType::Long, 0, true}, {"Pad", jet::ColumnType::Text, 255}}, {}});
+    auto t = db.table("Big");
+    const int rows = 9000;  // about 600 pages: past what an inline map can hold
+    for (int i = 0; i < rows; ++i)
+        t.insert({jet::Value::null(), jet::Value::text(std::string(250, char('a' + i % 26)))});
+    EXPECT_GT(readFile(p).size(), 600u * 4096);
+    EXPECT_EQ(t.scan().size(), std::size_t(rows));
+    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " Big | wc -l").out, std::to_string(rows + 1) + "\n");
+}
+
+TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
+{
+    const std::string f = shellQuote(fixture("V2000_with-password.mdb"));
+    auto ok = run("printf 'password\\n' | " + std::string(JETTOOL_PATH) + " --password-stdin export " + f + " Table1");
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "ID,Data\n1,\"One\"\n2,\"Two\"\n3,\"Three\"\n");
+    auto bad = run("printf 'Secret123\\n' | " + std::string(JETTOOL_PATH) + " --password-stdin export " + f + " Table1 2>&1");
+    EXPECT_NE(bad.status, 0);
+    EXPECT_EQ(bad.out, "jettool: Not a valid password.\n");
+    auto env = run("JET_PASSWORD=password " + std::string(JETTOOL_PATH) + " tables " + f);
+    EXPECT_EQ(env.out, "Table1\n");
+}
+
+}  // namespace

@@ -4,10 +4,9 @@
 
 #include "MainWindowFixture.h"
 #include "PrintTestSupport.h"
+#include "Printers.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,29 +19,27 @@ class PrintFromKeys : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-#ifndef VARNOCT_HAVE_REPORT
-        GTEST_SKIP() << "the receipt print form is not part of this build";
-#endif
         REQUIRE_CUPS(printtest::CupsState::Default);
         showMainWindow();
     }
-    // True once a job that is not among the earlier ones carries the text.
-    static bool printedWith(const QStringList& earlier, const QString& text)
+    void TearDown() override
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            for (const QString& file : printtest::jobFiles(printtest::CupsState::Default)) {
-                if (earlier.contains(file))
-                    continue;
-                const QString path = printtest::jobFolder(printtest::CupsState::Default) + QLatin1Char('/') + file;
-                for (const auto& page : printtest::readPdf(path).pages)
-                    for (const auto& word : page.words)
-                        if (word.text.contains(text))
-                            return true;
-            }
-            QTest::qWait(50);
-        }
+        // The print form goes on the next turn of the event loop, as after every print.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainWindowFixture::TearDown();
+    }
+    // True when a job after the one numbered earlier reached the printer with the text on its page.
+    static bool printedWith(int earlierJob, const QString& text)
+    {
+        const int job = vcl::TPrinter::LastJobId();
+        if (job == earlierJob)
+            return false;
+        const QString pdf = printtest::waitForJob(printtest::CupsState::Default, job);
+        for (const auto& page : printtest::readPdf(pdf).pages)
+            for (const auto& word : page.words)
+                if (word.text.contains(text))
+                    return true;
         return false;
     }
     // A card number no other test prints.
@@ -70,7 +67,7 @@ TEST_F(PrintFromKeys, EnterInTheAmountOrTheReadOnlySecondNotePrints)
         const QString cardNumber = uniqueCardNumber(c.tag);
         form->FlatEdit2->setText(cardNumber);
         c.field->SetFocus();
-        const QStringList earlier = printtest::jobFiles(printtest::CupsState::Default);
+        const int earlier = vcl::TPrinter::LastJobId();
         pressEnter();
         EXPECT_TRUE(printedWith(earlier, cardNumber)) << c.tag;
         expectReadyForTheNextSale(cardNumber);
@@ -82,7 +79,7 @@ TEST_F(PrintFromKeys, EnterHeldDownInTheRechargeTypeWalksToAPrint)
     const QString cardNumber = uniqueCardNumber("HELD");
     form->FlatEdit2->setText(cardNumber);
     form->FlatComboBox1->SetFocus();
-    const QStringList earlier = printtest::jobFiles(printtest::CupsState::Default);
+    const int earlier = vcl::TPrinter::LastJobId();
     pressEnter();
     for (int repeat = 0; repeat < 3; ++repeat)  // card number, password, amount: the third repeat prints
         pressEnter(true);

@@ -6,6 +6,9 @@
 #include "Program.h"
 
 #include <QMessageBox>
+#include <QWindow>
+
+#include <csignal>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -201,4 +204,122 @@ TEST(PlatformUnits, TwoUnitsSetUpComForTheMainThreadAndEachUndoesItsOwn)
     com[0]->finalization();
     EXPECT_FALSE(rtl::comInitialized());
     rtl::resetProgramState();
+}
+
+namespace {
+
+// A main form for runs of the message loop, counting its show and close handlers.
+struct RunProbe {
+    int shows = 0;
+    int closes = 0;
+    vcltest::TestForm* form = nullptr;
+
+    void create(TApplication* app)
+    {
+        static const Node layout{"TTestForm", "MainOfRun",
+                                 {{"Left", 227}, {"Top", 81}, {"Width", 570}, {"Height", 624},
+                                  {"OnShow", "FormShow"}, {"OnClose", "FormClose"}},
+                                 {}};
+        vcltest::TestForm::nextLayout = &layout;
+        vcltest::TestForm::nextPublish = [this](vcltest::TestForm*, vcl::Published& p) {
+            p.handler("FormShow", vcl::TNotifyEvent([this](vcl::TComponent*) { ++shows; }));
+            p.handler("FormClose", vcl::TCloseEvent([this](vcl::TComponent*, vcl::TCloseAction&) { ++closes; }));
+        };
+        app->CreateForm(form);
+    }
+};
+
+// Runs the loop; check() runs on its first turn and must end it.
+void runWith(TApplication* app, int showCommand, std::function<void()> check)
+{
+    vcl::setStartupShowCommand(showCommand);
+    QTimer::singleShot(0, [check] { check(); });
+    app->Run();
+    vcl::setStartupShowCommand(10);
+    rtl::resetProgramState();
+}
+
+}  // namespace
+
+TEST(Run, WithoutAShowCommandTheMainFormShowsAtItsStoredPlaceAndClosingItEndsTheLoop)
+{
+    EXPECT_EQ(vcl::startupShowCommand(), 10);
+    ScopedApplication app;
+    RunProbe probe;
+    probe.create(app.get());
+    runWith(app.get(), 10, [&] {
+        EXPECT_TRUE(probe.form->window()->isVisible());
+        EXPECT_EQ(probe.shows, 1);
+        EXPECT_EQ(probe.form->window()->frameGeometry().topLeft(), QPoint(227, 81));
+        EXPECT_FALSE(probe.form->window()->isMaximized());
+        probe.form->window()->close();
+    });
+    EXPECT_EQ(probe.closes, 1);
+    EXPECT_TRUE(app->Terminated());
+}
+
+TEST(Run, ShowCommandThreeMaximisesTheMainForm)
+{
+    ScopedApplication app;
+    RunProbe probe;
+    probe.create(app.get());
+    runWith(app.get(), 3, [&] {
+        EXPECT_TRUE(probe.form->window()->isMaximized());
+        EXPECT_EQ(probe.shows, 1);
+        app->Terminate();
+    });
+}
+
+TEST(Run, ShowCommandSevenShowsOnlyTheTaskbarEntryUntilTheUserRestoresTheProgram)
+{
+    ScopedApplication app;
+    RunProbe probe;
+    probe.create(app.get());
+    runWith(app.get(), 7, [&] {
+        EXPECT_FALSE(probe.form->window()->isVisible());
+        EXPECT_EQ(probe.shows, 0);
+        ASSERT_NE(app->Handle(), nullptr);
+        EXPECT_TRUE(app->Handle()->isMinimized());
+        app->Handle()->showNormal();  // the user restores the program from its taskbar entry
+        EXPECT_TRUE(probe.form->window()->isVisible());
+        EXPECT_EQ(probe.shows, 1);
+        EXPECT_FALSE(probe.form->window()->isMinimized());
+        app->Terminate();
+    });
+}
+
+TEST(Run, TheTaskbarEntryIsTheApplicationsWindowWithItsTitleAndTheMainFormStaysOffIt)
+{
+    ScopedApplication app;
+    RunProbe probe;
+    probe.create(app.get());
+    runWith(app.get(), 10, [&] {
+        QWidget* entry = app->Handle();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->windowTitle(), app->Title());
+        EXPECT_TRUE(entry->isVisible());
+        ASSERT_NE(probe.form->window()->windowHandle(), nullptr);
+        EXPECT_EQ(probe.form->window()->windowHandle()->transientParent(), entry->windowHandle());
+        // The taskbar's Close closes the main form the same way as its own close button.
+        entry->close();
+        EXPECT_EQ(probe.closes, 1);
+    });
+    EXPECT_TRUE(app->Terminated());
+}
+
+TEST(Run, TheEndOfTheSessionTerminatesWithoutTheCloseHandler)
+{
+    for (bool bySignal : {false, true}) {
+        ScopedApplication app;
+        RunProbe probe;
+        probe.create(app.get());
+        runWith(app.get(), 10, [&] {
+            if (bySignal)
+                std::raise(SIGTERM);  // what a logout sends
+            else
+                app->EndSession();
+        });
+        EXPECT_TRUE(app->Terminated()) << bySignal;
+        EXPECT_EQ(probe.closes, 0) << bySignal;
+    }
 }

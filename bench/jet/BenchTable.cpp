@@ -1,0 +1,48 @@
+#include "BenchTable.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace jetbench {
+
+std::string freshDatabase()
+{
+    char tmpl[] = "/tmp/jet-bench.XXXXXX";
+    if (!mkdtemp(tmpl))
+        throw std::runtime_error("no temporary folder");
+    std::string path = std::string(tmpl) + "/bench.mdb";
+    jet::Database::create(path, "");
+    return path;
+}
+
+jet::Table salesTable(jet::Database& db)
+{
+    using T = jet::ColumnType;
+    if (!db.hasTable("sales"))
+        db.createTable({"sales",
+                        {{"ID", T::Long, 0, true}, {"Kind", T::Text, 50}, {"Card", T::Text, 50},
+                         {"Amount", T::Currency}, {"Sold", T::DateTime}, {"Note", T::Text, 100}},
+                        {}});
+    return db.table("sales");
+}
+
+std::vector<jet::Value> saleRow(const jet::Table&, int i)
+{
+    return {jet::Value::null(),
+            jet::Value::text(i % 3 ? "Mobile" : "Internet"),
+            jet::Value::text("CARD-" + std::to_string(1000000 + i)),
+            jet::Value::currency(jet::Currency{int64_t(i % 500) * 10000 + 5000}),
+            jet::Value::dateTime(jet::DateTime{46000.0 + i / 1440.0}),
+            jet::Value::text("sale number " + std::to_string(i))};
+}
+
+double fill(jet::Table& t)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRows; ++i)
+        t.insert(saleRow(t, i));
+    return secondsSince(start);
+}
+
+}  // namespace jetbench

@@ -1,0 +1,25 @@
+#pragma once
+// The benchmarks' table: sales rows of text and numbers, as the program's
+// xiaoshou table holds them, in a fresh database in a temporary folder.
+
+#include "Database.h"
+
+#include <chrono>
+#include <string>
+
+namespace jetbench {
+
+constexpr int kRows = 100000;
+
+std::string freshDatabase();
+jet::Table salesTable(jet::Database& db);
+std::vector<jet::Value> saleRow(const jet::Table& t, int i);
+// Inserts kRows rows and returns the seconds it took.
+double fill(jet::Table& t);
+
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace jetbench

@@ -1,0 +1,95 @@
+// Times each program from fork to the moment its window is on the display and
+// painted (a pixel of the window colour at a spot that nothing covers), runs
+// the two programs alternately and prints the medians and their ratio.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool windowPainted(Display* d, Window root)
+{
+    Window r, parent, *children = nullptr;
+    unsigned int count = 0;
+    bool painted = false;
+    if (!XQueryTree(d, root, &r, &parent, &children, &count))
+        return false;
+    for (unsigned i = 0; i < count && !painted; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width < 100)
+            continue;
+        XImage* image = XGetImage(d, children[i], 5, 300, 1, 1, AllPlanes, ZPixmap);
+        if (image) {
+            painted = (XGetPixel(image, 0, 0) & 0xFFFFFF) == 0xC1D7FD;
+            XDestroyImage(image);
+        }
+    }
+    XFree(children);
+    return painted;
+}
+
+double timeOneStart(Display* d, const char* program)
+{
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("QT_QPA_PLATFORM");
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double ms = -1;
+    while (Clock::now() - start < std::chrono::seconds(30)) {
+        if (windowPainted(d, DefaultRootWindow(d))) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        usleep(500);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "startup_bench: no display (set DISPLAY, or use bench/startup/run.sh)\n");
+        return 2;
+    }
+    std::vector<double> program, minimal;
+    timeOneStart(d, MINIMAL_PROGRAM);  // warm the file cache for both
+    timeOneStart(d, VARNOCT_PROGRAM);
+    for (int i = 0; i < runs; ++i) {
+        minimal.push_back(timeOneStart(d, MINIMAL_PROGRAM));
+        program.push_back(timeOneStart(d, VARNOCT_PROGRAM));
+    }
+    XCloseDisplay(d);
+    double p = median(program), m = median(minimal);
+    std::printf("runs: %d each\nminimal Qt window: median %.1f ms\nVarnoct main window: median %.1f ms\n"
+                "ratio: %.2f (goal: at most 1.30)\n", runs, m, p, p / m);
+    return p > 0 && m > 0 ? 0 : 1;
+}

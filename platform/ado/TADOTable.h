@@ -1,0 +1,26 @@
+#pragma once
+// A dataset named by its table's name.
+
+#include "TCustomADODataSet.h"
+
+namespace ado {
+
+class TADOTable : public TCustomADODataSet {
+    Q_OBJECT
+public:
+    explicit TADOTable(vcl::TComponent* owner = nullptr) : TCustomADODataSet(owner) {}
+
+    QString TableName() const { return tableName_; }
+    // Refused while the table is open.
+    void setTableName(const QString& name);
+
+    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+
+protected:
+    QString tableToOpen() const override;
+
+private:
+    QString tableName_;
+};
+
+}  // namespace ado
