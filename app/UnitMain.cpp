@@ -1,5 +1,6 @@
 #include "UnitMain.h"
 
+#include "DateTimeFormat.h"
 #include "FormMainLayout.h"
 #include "Shell.h"
 #include "TApplication.h"
@@ -102,11 +103,57 @@ void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)
     FlatEdit2->SetFocus();
 }
 void TFormMain::FlatSpeedButton3Click(vcl::TComponent*) {}
-void TFormMain::Timer1Timer(vcl::TComponent*) {}
-void TFormMain::FlatComboBox1KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit2KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit5KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit3KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit6KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit7KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit8KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
+
+// The clock: one reading, written only when the minute (or the separator) has
+// changed, so that a caret or a selection in the field survives the ticks between.
+void TFormMain::Timer1Timer(vcl::TComponent*)
+{
+    const QString now = QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now()));
+    if (FlatEdit6->Text() != now)
+        FlatEdit6->setText(now);
+}
+
+// Enter walks each block of fields from top to bottom and prints at the end of
+// it. Only the key code counts: the modifiers are not looked at, and the key
+// goes on to the field as it came.
+void TFormMain::FlatComboBox1KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit2->SetFocus();
+}
+
+void TFormMain::FlatEdit2KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit5->SetFocus();
+}
+
+void TFormMain::FlatEdit5KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit3->SetFocus();
+}
+
+void TFormMain::FlatEdit3KeyDown(vcl::TComponent* Sender, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatSpeedButton2Click(Sender);
+}
+
+void TFormMain::FlatEdit6KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit7->SetFocus();
+}
+
+void TFormMain::FlatEdit7KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit8->SetFocus();
+}
+
+void TFormMain::FlatEdit8KeyDown(vcl::TComponent* Sender, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatSpeedButton2Click(Sender);
+}

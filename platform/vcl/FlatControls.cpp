@@ -90,8 +90,10 @@ protected:
     void focusInEvent(QFocusEvent* e) override
     {
         QLineEdit::focusInEvent(e);
-        if (e->reason() != Qt::MouseFocusReason)
-            selectAll();  // what the operator types next replaces the text
+        // What the operator types next replaces the text; but a click places the
+        // caret, and a closing context menu gives back the caret it was opened at.
+        if (e->reason() != Qt::MouseFocusReason && e->reason() != Qt::PopupFocusReason)
+            selectAll();
     }
     void changeEvent(QEvent* e) override
     {
@@ -215,6 +217,10 @@ public:
         open = true;
         update();
         QComboBox::showPopup();
+        // The list highlights the entry that the box's text names, or none: Enter
+        // takes the highlighted entry, and typed text that names none must stay.
+        const int match = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        view()->setCurrentIndex(match >= 0 ? model()->index(match, modelColumn(), rootModelIndex()) : QModelIndex());
     }
     void hidePopup() override
     {
