@@ -40,6 +40,8 @@ void TPrintTesmar57::DeclarePublished(vcl::Published& p)
     p.field("Label5", Label5);
     p.field("Edit1", Edit1);
     p.field("DataSource1", DataSource1);
+    p.field("ADOQuery1", ADOQuery1);
+    p.field("ADOTablePrintSet", ADOTablePrintSet);
     p.field("DataSourcePrintSet", DataSourcePrintSet);
     p.field("Edit2", Edit2);
     p.field("QRLTitle1", QRLTitle1);

@@ -5,6 +5,8 @@
 #include "DBGrids.h"
 #include "QuickRep.h"
 #include "StdCtrls.h"
+#include "TADOQuery.h"
+#include "TADOTable.h"
 #include "TForm.h"
 
 class TPrintTesmar57 : public vcl::TForm {
@@ -20,6 +22,8 @@ public:
     vcl::TLabel* Label5 = nullptr;
     vcl::TEdit* Edit1 = nullptr;
     vcl::TDataSource* DataSource1 = nullptr;
+    ado::TADOQuery* ADOQuery1 = nullptr;
+    ado::TADOTable* ADOTablePrintSet = nullptr;
     vcl::TDataSource* DataSourcePrintSet = nullptr;
     vcl::TEdit* Edit2 = nullptr;
     qr::TQRLabel* QRLTitle1 = nullptr;
