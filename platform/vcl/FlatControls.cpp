@@ -337,7 +337,14 @@ void TFlatComboBox::appearanceChanged()
 }
 
 QString TFlatComboBox::Text() const { return static_cast<QComboBox*>(widget())->currentText(); }
-void TFlatComboBox::setText(const QString& text) { static_cast<QComboBox*>(widget())->setEditText(text); }
+// As the system's drop-down box does, new text selects the entry that it
+// names exactly, or no entry.
+void TFlatComboBox::setText(const QString& text)
+{
+    auto* combo = static_cast<QComboBox*>(widget());
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+}
 
 QStringList TFlatComboBox::Items() const
 {

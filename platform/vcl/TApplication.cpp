@@ -1,6 +1,5 @@
 #include "TApplication.h"
 
-#include "DateTime.h"
 #include "Dialogs.h"
 #include "EventGuard.h"
 #include "Fonts.h"
@@ -133,7 +132,6 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner)
     }
     qApp->installEventFilter(new LocaleWatcher(this));
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
-    qApp->installEventFilter(this);
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         ownsSignal_ = true;
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
@@ -182,14 +180,6 @@ QString TApplication::withFullStop(const QString& message)
     if (!message.isEmpty() && message.back() > QChar('.'))
         return message + '.';
     return message;
-}
-
-bool TApplication::eventFilter(QObject* watched, QEvent* event)
-{
-    // The desktop announced new regional settings: the date and time separators are read again.
-    if (watched == qApp && event->type() == QEvent::LocaleChange)
-        rtl::refreshFormatSettings();
-    return false;
 }
 
 void TApplication::setTitle(const QString& title)

@@ -72,9 +72,6 @@ public:
     // The window kept for the taskbar entry.
     QWidget* Handle() const { return handle_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showMainForm(int showCommand);
     QString title_;
