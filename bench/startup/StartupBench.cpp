@@ -68,6 +68,9 @@ double timeOneStart(Display* d, const char* program, const char* argument = null
     return ms;
 }
 
+// A window may vanish between listing and asking about it; that is no error here.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup_bench: no display (set DISPLAY, or use bench/startup/run.sh)\n");
         return 2;
     }
+    XSetErrorHandler(ignoreXError);
     std::vector<double> program, minimal, withText;
     timeOneStart(d, MINIMAL_PROGRAM, "--text");  // warm the file cache for all
     timeOneStart(d, VARNOCT_PROGRAM);

@@ -312,7 +312,7 @@ TFlatComboBox::TFlatComboBox(TComponent* owner) : TWinControl(owner)
     combo->setFocusPolicy(Qt::StrongFocus);
     routeKeysOf(combo);
     QObject::connect(combo, &QComboBox::editTextChanged, this, [this] {
-        if (OnChange)
+        if (OnChange && !Loading())
             guarded([&] { OnChange(this); });
     });
     appearanceChanged();

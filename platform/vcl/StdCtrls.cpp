@@ -130,7 +130,7 @@ void TEdit::wire()
     QLineEdit* f = field();
     f->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(f, &QLineEdit::textChanged, this, [this] {
-        if (OnChange)
+        if (OnChange && !Loading())  // the stored text is no change
             guarded([&] { OnChange(this); });
     });
     routeKeysOf(f);

@@ -36,7 +36,7 @@ protected:
         QWidget* w = form->window();
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWaitForWindowActive(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
     }
     QImage grabClient() const
     {
@@ -97,8 +97,9 @@ TEST_F(MainWindow, EveryComponentHasItsStoredPlaceSizeAndText)
     for (const auto& c : cases) {
         ASSERT_NE(c.control, nullptr);
         EXPECT_EQ(c.control->widget()->geometry(), c.geometry) << c.control->Name().toStdString();
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(c.control->Caption(), QString::fromUtf8(c.text)) << c.control->Name().toStdString();
+        }
     }
     EXPECT_FALSE(form->Label2->Caption().isEmpty());
     EXPECT_LE(QFontMetrics(form->Label2->Font()).horizontalAdvance(form->Label2->Caption()), 537);

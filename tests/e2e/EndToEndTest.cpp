@@ -56,6 +56,9 @@ Window findViewable(Display* d, const std::string& name)
     return found;
 }
 
+// A window may vanish between listing and asking about it; that is no error here.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 unsigned long pixelAt(XImage* image, int x, int y) { return XGetPixel(image, x, y) & 0xFFFFFF; }
 
 }  // namespace
@@ -68,6 +71,7 @@ TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZer
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName));
     ASSERT_TRUE(display) << "cannot open " << displayName;
     Display* d = display.get();
+    XSetErrorHandler(ignoreXError);
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -248,3 +248,19 @@ TEST(Layout, ThePrintFormsControlsReadTheirStoredSettings)
     EXPECT_EQ(static_cast<QAbstractScrollArea*>(form->window())->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     form->Free();
 }
+
+TEST(Layout, StoredTextsFireNoChangeHandlers)
+{
+    int changes = 0;
+    const Node layout{"TTestForm", "Changing", {},
+                      {{"TEdit", "Edit1", {{"OnChange", "Changed"}, {"Text", "stored"}}, {}}}};
+    TEdit* edit = nullptr;
+    TestForm* form = buildForm(layout, [&](TestForm*, Published& p) {
+        p.field("Edit1", edit);
+        p.handler("Changed", TNotifyEvent([&](TComponent*) { ++changes; }));
+    });
+    EXPECT_EQ(changes, 0);
+    edit->setText("typed");
+    EXPECT_EQ(changes, 1);
+    form->Free();
+}
