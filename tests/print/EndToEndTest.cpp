@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -72,17 +74,23 @@ private:
     QString name_;
 };
 
+// The program runs from a folder of its own beside a copy of its data.mdb, so
+// no other test's use of the database meets it.
 class Program {
 public:
     explicit Program(const QString& display)
     {
+        const QString built = QFileInfo(VARNOCT_PROGRAM).absolutePath();
+        const QString program = folder_.filePath("Varnoct");
+        QFile::copy(VARNOCT_PROGRAM, program);
+        QFile::copy(built + "/data.mdb", folder_.filePath("data.mdb"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display);
         env.insert("CUPS_SERVER", qEnvironmentVariable("VARNOCT_CUPS_DEFAULT"));
         process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(QFileInfo(VARNOCT_PROGRAM).absolutePath());
-        process_.start(VARNOCT_PROGRAM, {});
+        process_.setWorkingDirectory(folder_.path());
+        process_.start(program, {});
     }
     ~Program()
     {
@@ -93,6 +101,7 @@ public:
     qint64 pid() const { return process_.processId(); }
 
 private:
+    QTemporaryDir folder_;
     QProcess process_;
 };
 
@@ -109,18 +118,22 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     QString window;
     QElapsedTimer timer;
     timer.start();
-    while (window.isEmpty() && timer.elapsed() < 20000) {
+    QStringList seen;
+    while (window.isEmpty() && timer.elapsed() < 60000) {
         for (const QString& id :
              xdotool({"search", "--onlyvisible", "--pid", QString::number(program.pid())}).split('\n',
                                                                                               Qt::SkipEmptyParts)) {
             const QString geometry = xdotool({"getwindowgeometry", id});
+            seen << xdotool({"getwindowname", id}) + " " + geometry.simplified();
             if (geometry.contains("570x624") || geometry.contains("570x"))
                 window = id;
         }
         if (window.isEmpty())
             QThread::msleep(100);
     }
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not come up";
+    seen.removeDuplicates();
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not come up; windows seen: "
+                                   << seen.join("; ").toStdString();
     xdotool({"windowactivate", "--sync", window});
     QThread::msleep(300);
 

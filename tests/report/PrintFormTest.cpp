@@ -226,11 +226,11 @@ int main(int argc, char** argv)
     vcl::startControls();
     vcl::registerStandardClasses();
     ado::registerAdoClasses();
-    // The print form's datasets find their connection on the main window by
-    // its name; a stand-in carries one, never connected.
-    auto* mainWindow = new vcl::TComponent(vcl::Application);
-    mainWindow->setName("FormMain");
-    (new ado::TADOConnection(mainWindow))->setName("ADOConnection1");
+    // The print form's datasets name the main window's connection; a component
+    // of that name with the connection stands in for the window here.
+    auto* formMain = new vcl::TComponent(vcl::Application);
+    formMain->setName("FormMain");
+    (new ado::TADOConnection(formMain))->setName("ADOConnection1");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     vcl::stopControls();
