@@ -1,5 +1,5 @@
 // The built program on a virtual display of its own with the private CUPS: a sale
-// typed with the keyboard, the print button clicked, the receipt read back
+// typed with the keyboard, Enter in the amount field, the receipt read back
 // from the PDF the spooler kept.
 
 #include "PrintTestSupport.h"
@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -137,25 +138,26 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     xdotool({"windowactivate", "--sync", window});
     QThread::msleep(300);
 
-    // Field centres in the window: the entry panel lies at 16, 32.
-    const auto click = [&](int x, int y) {
-        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
-        QThread::msleep(100);
-    };
     const auto type = [&](const QString& text) {
         xdotool({"type", "--delay", "20", text});
         QThread::msleep(100);
     };
-    click(316, 157);  // card number
+    const auto enter = [&] {
+        xdotool({"key", "Return"});
+        QThread::msleep(150);
+    };
+    // The window opens with the focus on the recharge type; Enter walks on to
+    // the card number, the password and the amount, whose text a field that
+    // takes the focus selects, and Enter there prints.
+    type("Gold");
+    enter();
     type("6222 0001");
-    click(316, 205);  // card password
+    enter();
     type("s3cr3t");
-    click(316, 253);  // amount
-    xdotool({"key", "ctrl+a"});
+    enter();
     type("50");
-
     const QStringList before = jobFiles(CupsState::Default);
-    click(404, 456);  // the print button
+    enter();
     const QString pdf = newJob(before);
     ASSERT_FALSE(pdf.isEmpty()) << "no receipt arrived";
     const PdfDocument doc = readPdf(pdf);
@@ -164,19 +166,26 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     EXPECT_NEAR(page.width, 56.885, 0.2);
     EXPECT_NEAR(page.height, 1735.402, 0.2);
     EXPECT_EQ(page.lineAt(7.117, 0.25), QString::fromUtf8("网吧充值收据"));
+    EXPECT_EQ(page.lineAt(15.583, 0.25), QString::fromUtf8("充值类型:Gold"));
     EXPECT_EQ(page.lineAt(21.933, 0.25), QString::fromUtf8("充值卡号:6222 0001"));
     EXPECT_EQ(page.lineAt(28.283, 0.25), QString::fromUtf8("充值密码:s3cr3t"));
     EXPECT_EQ(page.lineAt(34.633, 0.25), QString::fromUtf8("充值金额:50"));
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^充值时间:\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
+                    .match(page.lineAt(40.983, 0.25))
+                    .hasMatch())
+        << page.lineAt(40.983, 0.25).toStdString();
     EXPECT_EQ(page.lineAt(47.333, 0.25), QString::fromUtf8("网吧名称:Orvane科技网吧"));
     EXPECT_EQ(page.lineAt(79.083, 0.25), ".");
     EXPECT_EQ(jobInfo(pdf).value("copies"), "1");
 
-    // The focus is back on the card number, whose text is selected as a field
-    // that takes the focus selects it: what is typed now replaces it.
+    // The focus is back on the card number, whose text is selected: what is
+    // typed now replaces it; Enter walks on through password and amount again.
     QThread::msleep(300);
     type("9");
+    enter();
+    enter();
     const QStringList second = jobFiles(CupsState::Default);
-    click(404, 456);
+    enter();
     const QString next = newJob(second);
     ASSERT_FALSE(next.isEmpty());
     EXPECT_EQ(readPdf(next).pages.value(0).lineAt(21.933, 0.25), QString::fromUtf8("充值卡号:9"));
