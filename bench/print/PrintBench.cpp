@@ -3,6 +3,8 @@
 // within 1.5 times lp. Start it with bench/print/run.sh, which brings up the
 // daemons. The report engine alone is timed too, to show where time goes.
 
+#include "AdoClasses.h"
+#include "Dialogs.h"
 #include "Graphics.h"
 #include "PlatformUnits.h"
 #include "Printers.h"
@@ -78,6 +80,7 @@ int main(int argc, char** argv)
     vcl::registerStandardClasses();
     vcl::registerPictureFormat("JPEG", std::string("\xFF\xD8", 2), vcl::decodeJpeg);
     registerVarnoctResources();
+    ado::registerAdoClasses();
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
     if (qEnvironmentVariableIsEmpty("VARNOCT_CUPS_OUT_DEFAULT")) {
         std::fprintf(stderr, "start me with bench/print/run.sh\n");
@@ -97,6 +100,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The window's database is not what is timed here: its boxes, if any,
+    // are answered at once.
+    vcl::setBoxObserver([](const vcl::BoxReport&) {});
     vcl::Application->CreateForm(FormMain);
     FormMain->Show();
     const auto lpOnce = [&] {
