@@ -74,6 +74,16 @@ public:
         Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
         auto oldKeys = oldKeysOf(oldBytes);
         std::vector<Value> values = complete(given, false);
+        // An AutoNumber given no value keeps the number it has.
+        bool autoNulled = false;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            autoNulled = autoNulled || (values[i].isNull() && def_.columns[i].isAutoNumber());
+        if (autoNulled) {
+            std::vector<Value> old = e_.decodeRow(def_, oldBytes);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (values[i].isNull() && def_.columns[i].isAutoNumber())
+                    values[i] = old[i];
+        }
         auto keys = newKeys(values);
         checkUnique(keys, id);
         Bytes row = encodeRow(values);
