@@ -43,10 +43,16 @@ const char* const kDuplicate =
 // The writer for one change: holds the lock and the fresh definition.
 class Writer {
 public:
-    Writer(Engine& e, TableDef& cached)
-        : e_(e), lock_(e.file, true), def_(e.readTableDef(cached.page, cached.name)), cached_(cached)
+    Writer(Engine& e, TableDef& cached) : e_(e), lock_(e.file, true), cached_(cached)
     {
         e.requireWritable();
+        // The definition as it is now: the cached one when its page is
+        // unchanged since this process last read or wrote it.
+        Page first = e.file.read(cached.page);
+        if (cached.pages.size() == 1 && cached.raw == first)
+            def_ = std::move(cached);
+        else
+            def_ = e.readTableDef(cached.page, cached.name);
     }
     ~Writer() { cached_ = std::move(def_); }
 
@@ -1107,8 +1113,8 @@ private:
 
     Engine& e_;
     PageFile::Lock lock_;
-    TableDef def_;
     TableDef& cached_;
+    TableDef def_;
     uint32_t lastPage_ = 0;
     uint32_t lvalPage_ = 0;
 };
