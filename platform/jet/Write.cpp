@@ -340,7 +340,7 @@ private:
     }
 
     // A long value: inline when small, else on long-value pages, the last
-    // piece written first so every pointer names data already on disk.
+    // chunk written first so every pointer names data already on disk.
     Bytes writeLongValue(const Bytes& data)
     {
         if (data.size() > kLongValueLengthMask)
@@ -358,11 +358,11 @@ private:
             return field;
         }
         // A little short of a full page, so a page that gave up a few rows
-        // (whose slots stay) still takes a whole piece.
+        // (whose slots stay) still takes a whole chunk.
         const std::size_t chunk = kMaxLongValueRow - 4 - 16;
-        std::size_t pieces = (data.size() + chunk - 1) / chunk;
+        std::size_t chunks = (data.size() + chunk - 1) / chunk;
         uint32_t next = 0;
-        for (std::size_t k = pieces; k-- > 0;) {
+        for (std::size_t k = chunks; k-- > 0;) {
             std::size_t from = k * chunk, n = std::min(chunk, data.size() - from);
             Bytes row(4, 0);
             put32(row.data(), next);
