@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,4 +219,33 @@ TEST_F(EnterChain, PastingFromTheContextMenuInsertsAtTheCaret)
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
     EXPECT_EQ(form->FlatEdit2->Text(), QStringLiteral("1234-00 5678"));
+}
+
+TEST_F(EnterChain, FocusFromTheKeyboardOrFromCodeSelectsAllButAClickPlacesTheCaret)
+{
+    QLineEdit* amount = lineOf(form->FlatEdit3);
+    form->FlatEdit3->setText(QStringLiteral("150"));
+    struct Case {
+        const char* how;
+        std::function<void()> focus;
+        bool selectsAll;
+    } cases[] = {
+        {"from code", [&] { form->FlatEdit3->SetFocus(); }, true},
+        {"by Tab", [&] {
+             form->FlatEdit2->SetFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }, true},
+        {"by Shift+Tab", [&] {
+             form->FlatEdit6->SetFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+         }, true},
+        {"by Enter", [&] { form->FlatEdit5->SetFocus(); pressEnter(); }, true},
+        {"by a click", [&] { QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(5, amount->height() / 2)); }, false},
+    };
+    for (const auto& c : cases) {
+        form->FlatEdit7->SetFocus();
+        c.focus();
+        ASSERT_EQ(focused(), form->FlatEdit3) << c.how;
+        EXPECT_EQ(amount->selectedText(), c.selectsAll ? QStringLiteral("150") : QString()) << c.how;
+    }
 }
