@@ -1,6 +1,8 @@
 #include "UnitMain.h"
 
+#include "DatabaseSettings.h"
 #include "DateTimeFormat.h"
+#include "Dialogs.h"
 #include "FormMainLayout.h"
 #include "Shell.h"
 #include "TApplication.h"
@@ -11,7 +13,13 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 rtl::UnitStartCounter unitMainCounter;
+
+// The recharge time as the receipt carries it: to the minute, never rounded.
+QString currentDateTimeText()
+{
+    return QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now()));
 }
+}  // namespace
 
 void UnitMainInitialization() { unitMainCounter.enter(); }
 void UnitMainFinalization() { unitMainCounter.leave(); }
@@ -32,7 +40,9 @@ void TFormMain::DeclarePublished(vcl::Published& p)
     p.field("Label7", Label7);
     p.field("Label8", Label8);
     p.field("Label2", Label2);
+    p.field("ADOConnection1", ADOConnection1);
     p.field("DataSource1", DataSource1);
+    p.field("ADOQuery1", ADOQuery1);
     p.field("Label9", Label9);
     p.field("FlatEdit6", FlatEdit6);
     p.field("Label10", Label10);
@@ -41,6 +51,7 @@ void TFormMain::DeclarePublished(vcl::Published& p)
     p.field("FlatEdit8", FlatEdit8);
     p.field("FlatSpeedButton3", FlatSpeedButton3);
     p.field("DataSource2", DataSource2);
+    p.field("ADOQuery2", ADOQuery2);
     p.field("Label3", Label3);
     p.field("FlatComboBox1", FlatComboBox1);
     p.field("Timer1", Timer1);
@@ -77,10 +88,54 @@ void TFormMain::FlatSpeedButton5Click(vcl::TComponent*)
     vcl::ShellExecute(window(), QString(), QString::fromLatin1(makerWebAddress), QString(), QString(), 1);
 }
 
-// The database connection, the notes, the receipt and the clock come with their own work.
-void TFormMain::FormCreate(vcl::TComponent*) {}
-void TFormMain::FormShow(vcl::TComponent*) {}
-void TFormMain::FormClose(vcl::TComponent*, vcl::TCloseAction&) {}
+// The one guarded step of the program: without a database the window still
+// comes up, so that receipts can be printed; the cause is left to later steps
+// to report, since the box must not show the connection's details.
+void TFormMain::FormCreate(vcl::TComponent*)
+{
+    try {
+        ADOConnection1->setConnected(false);
+        ADOConnection1->setConnectionString(QString());
+        const QString path = varnoct::databasePath(vcl::Application->ExeName());
+        ADOConnection1->setConnectionString(varnoct::connectionString(path, varnoct::databasePassword()));
+        ADOConnection1->setConnected(true);
+    } catch (...) {
+        vcl::MessageDlg(QString::fromUtf8("提示：数据库连接出错！"), vcl::mtError, vcl::mbYes, 0);
+    }
+}
+
+// The focus is set before the database is touched, so that it is in place
+// even when opening a query fails.
+void TFormMain::FormShow(vcl::TComponent*)
+{
+    FlatEdit6->setText(currentDateTimeText());
+    FlatComboBox1->SetFocus();
+    ADOQuery1->Close();
+    ADOQuery1->SQL()->Clear();
+    ADOQuery1->SQL()->Add(QStringLiteral("select * from xiaoshou"));
+    ADOQuery1->Open();
+    ADOQuery2->Close();
+    ADOQuery2->SQL()->Clear();
+    ADOQuery2->SQL()->Add(QStringLiteral("select * from beizhu"));
+    ADOQuery2->Open();
+    FlatEdit7->setText(ADOQuery2->FieldByName(QString::fromUtf8("备注1"))->AsString());
+    FlatEdit8->setText(ADOQuery2->FieldByName(QString::fromUtf8("备注2"))->AsString());
+    FlatComboBox1->setItemIndex(0);
+}
+
+// The sales table is emptied through a fresh result, so that rows written by
+// others since the window opened go too.
+void TFormMain::FormClose(vcl::TComponent*, vcl::TCloseAction&)
+{
+    ADOQuery1->Close();
+    ADOQuery1->SQL()->Clear();
+    ADOQuery1->SQL()->Add(QStringLiteral("select * from xiaoshou"));
+    ADOQuery1->Open();
+    ADOQuery1->First();
+    while (!ADOQuery1->Eof())
+        ADOQuery1->Delete();
+}
+
 void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)
 {
     // The receipt printing now is left alone: a second request meanwhile is ignored.
@@ -102,13 +157,22 @@ void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)
     PrintTesmar57->BitBtn1Click(Sender);
     FlatEdit2->SetFocus();
 }
-void TFormMain::FlatSpeedButton3Click(vcl::TComponent*) {}
+
+// Both notes are written as they stand; on a table without a row the edit
+// inserts one, which later saves then update.
+void TFormMain::FlatSpeedButton3Click(vcl::TComponent*)
+{
+    ADOQuery2->Edit();
+    ADOQuery2->FieldByName(QString::fromUtf8("备注1"))->setAsString(FlatEdit7->Text());
+    ADOQuery2->FieldByName(QString::fromUtf8("备注2"))->setAsString(FlatEdit8->Text());
+    ADOQuery2->Post();
+}
 
 // The clock: one reading, written only when the minute (or the separator) has
 // changed, so that a caret or a selection in the field survives the ticks between.
 void TFormMain::Timer1Timer(vcl::TComponent*)
 {
-    const QString now = QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now()));
+    const QString now = currentDateTimeText();
     if (FlatEdit6->Text() != now)
         FlatEdit6->setText(now);
 }

@@ -4,6 +4,8 @@
 
 #include "FlatControls.h"
 #include "StdCtrls.h"
+#include "TADOConnection.h"
+#include "TADOQuery.h"
 #include "TForm.h"
 
 #include <cstdint>
@@ -25,7 +27,9 @@ public:
     vcl::TLabel* Label7 = nullptr;
     vcl::TLabel* Label8 = nullptr;
     vcl::TLabel* Label2 = nullptr;
+    ado::TADOConnection* ADOConnection1 = nullptr;
     vcl::TDataSource* DataSource1 = nullptr;
+    ado::TADOQuery* ADOQuery1 = nullptr;
     vcl::TLabel* Label9 = nullptr;
     vcl::TFlatEdit* FlatEdit6 = nullptr;
     vcl::TLabel* Label10 = nullptr;
@@ -34,6 +38,7 @@ public:
     vcl::TFlatEdit* FlatEdit8 = nullptr;
     vcl::TFlatSpeedButton* FlatSpeedButton3 = nullptr;
     vcl::TDataSource* DataSource2 = nullptr;
+    ado::TADOQuery* ADOQuery2 = nullptr;
     vcl::TLabel* Label3 = nullptr;
     vcl::TFlatComboBox* FlatComboBox1 = nullptr;
     vcl::TTimer* Timer1 = nullptr;

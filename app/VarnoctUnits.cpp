@@ -1,5 +1,6 @@
 #include "VarnoctUnits.h"
 
+#include "AdoClasses.h"
 #include "BackgroundPicture.h"
 #include "FormMainLayout.h"
 #include "Icons.h"
@@ -61,6 +62,11 @@ void VarnoctFinalization() {}
 std::vector<rtl::UnitEntry> varnoctUnits()
 {
     std::vector<rtl::UnitEntry> units = vcl::platformUnits();
+    // The data classes live outside the class library; their unit makes them
+    // known to layouts before the main window's is read.
+    for (auto& unit : units)
+        if (unit.name == "ADO: connections, commands and datasets")
+            unit.initialization = ado::registerAdoClasses;
     units.push_back({"BarLL", BarLLInitialization, BarLLFinalization});
     units.push_back({"BarHL", BarHLInitialization, BarHLFinalization});
     units.push_back({"Barcode", BarcodeInitialization, BarcodeFinalization});

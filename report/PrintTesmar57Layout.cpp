@@ -1,9 +1,8 @@
 // The stored layout of the receipt print form. Report lengths are tenths of a
 // millimetre (a pixel at 96 dpi is 254/96 of them); other positions are pixels.
 //
-// The form's two datasets, which would name FormMain.ADOConnection1 as their
-// connection and are never opened, wait for the database layer's classes;
-// DataSource1 and the report have no dataset until then.
+// The form's two datasets use the main window's connection, found by the
+// window's name FormMain while this layout is read; nothing ever opens them.
 
 #include "UnitPrintTesmar57.h"
 
@@ -106,6 +105,7 @@ Node storedLayout()
                  {"PrinterSettings.FirstPage", 0},
                  {"PrinterSettings.LastPage", 0},
                  {"PrinterSettings.OutputBin", "Auto"},
+                 {"DataSet", Ref{"ADOQuery1"}},
                  {"PrintIfEmpty", true},
                  {"SnapToGrid", true},
                  {"Units", "MM"},
@@ -160,8 +160,11 @@ Node storedLayout()
                       {{"Left", 176}, {"Top", 120}, {"Width", 121}, {"Height", 22}, {"TabOrder", 5},
                        {"Text", "Edit2"}, {"Visible", false}},
                       {}},
-                 Node{"TDataSource", "DataSource1", {}, {}},
-                 Node{"TDataSource", "DataSourcePrintSet", {}, {}}}};
+                 Node{"TDataSource", "DataSource1", {{"DataSet", Ref{"ADOQuery1"}}}, {}},
+                 Node{"TADOQuery", "ADOQuery1",
+                      {{"Connection", Ref{"FormMain.ADOConnection1"}}, {"SQL", Strings{""}}}, {}},
+                 Node{"TADOTable", "ADOTablePrintSet", {{"Connection", Ref{"FormMain.ADOConnection1"}}}, {}},
+                 Node{"TDataSource", "DataSourcePrintSet", {{"DataSet", Ref{"ADOTablePrintSet"}}}, {}}}};
 }
 
 }  // namespace

@@ -28,10 +28,7 @@ void TPrintTesmar57::FormDestroy(vcl::TComponent* /*Sender*/) { PrintTesmar57 = 
 void TPrintTesmar57::DeclarePublished(vcl::Published& p)
 {
     static std::once_flag registered;
-    std::call_once(registered, [] {
-        qr::registerReportClasses();
-        vcl::registerDataControls();
-    });
+    std::call_once(registered, [] { qr::registerReportClasses(); });
     p.field("QuickRep1", QuickRep1);
     p.field("QRBand1", QRBand1);
     p.field("BitBtn1", BitBtn1);
@@ -40,6 +37,8 @@ void TPrintTesmar57::DeclarePublished(vcl::Published& p)
     p.field("Label5", Label5);
     p.field("Edit1", Edit1);
     p.field("DataSource1", DataSource1);
+    p.field("ADOQuery1", ADOQuery1);
+    p.field("ADOTablePrintSet", ADOTablePrintSet);
     p.field("DataSourcePrintSet", DataSourcePrintSet);
     p.field("Edit2", Edit2);
     p.field("QRLTitle1", QRLTitle1);

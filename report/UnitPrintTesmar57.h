@@ -2,9 +2,10 @@
 // The receipt print form: never shown, it holds the one-band receipt page and
 // prints it (or previews it) when BitBtn1Click is called, then frees itself.
 
-#include "DBGrids.h"
 #include "QuickRep.h"
 #include "StdCtrls.h"
+#include "TADOQuery.h"
+#include "TADOTable.h"
 #include "TForm.h"
 
 class TPrintTesmar57 : public vcl::TForm {
@@ -20,6 +21,8 @@ public:
     vcl::TLabel* Label5 = nullptr;
     vcl::TEdit* Edit1 = nullptr;
     vcl::TDataSource* DataSource1 = nullptr;
+    ado::TADOQuery* ADOQuery1 = nullptr;
+    ado::TADOTable* ADOTablePrintSet = nullptr;
     vcl::TDataSource* DataSourcePrintSet = nullptr;
     vcl::TEdit* Edit2 = nullptr;
     qr::TQRLabel* QRLTitle1 = nullptr;

@@ -136,6 +136,10 @@ void TFlatEdit::updateLook()
 {
     if (!widget())
         return;
+    if (Loading()) {
+        appearancePending_ = true;
+        return;
+    }
     fillPalette(widget(), currentFill());
     widget()->update();
 }
@@ -166,6 +170,7 @@ void TFlatEdit::setColorBorder(const QColor& c)
 
 void TFlatEdit::Loaded()
 {
+    TEdit::Loaded();
     // The field is as high as its font's text plus the frame and a pixel of air.
     setHeight(QFontMetrics(Font()).height() + 6);
 }
@@ -307,7 +312,7 @@ TFlatComboBox::TFlatComboBox(TComponent* owner) : TWinControl(owner)
     combo->setFocusPolicy(Qt::StrongFocus);
     routeKeysOf(combo);
     QObject::connect(combo, &QComboBox::editTextChanged, this, [this] {
-        if (OnChange)
+        if (OnChange && !Loading())
             guarded([&] { OnChange(this); });
     });
     appearanceChanged();
@@ -332,7 +337,14 @@ void TFlatComboBox::appearanceChanged()
 }
 
 QString TFlatComboBox::Text() const { return static_cast<QComboBox*>(widget())->currentText(); }
-void TFlatComboBox::setText(const QString& text) { static_cast<QComboBox*>(widget())->setEditText(text); }
+// As the system's drop-down box does, new text selects the entry that it
+// names exactly, or no entry.
+void TFlatComboBox::setText(const QString& text)
+{
+    auto* combo = static_cast<QComboBox*>(widget());
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+}
 
 QStringList TFlatComboBox::Items() const
 {

@@ -7,6 +7,7 @@
 
 using vcl::layout::Node;
 using vcl::layout::Prop;
+using vcl::layout::Ref;
 
 namespace {
 
@@ -118,9 +119,12 @@ Node makeLayout()
                         {{"TransparentMode", "tmAlways"}, {"ColorBorder", "#FFFFFF"}, {"OnClick", "FlatSpeedButton5Click"}}),
                  {}},
                 panel,
-                // Data components come with the database layer: ADOConnection1, ADOQuery1, ADOQuery2.
-                {"TDataSource", "DataSource1", {}, {}},
-                {"TDataSource", "DataSource2", {}, {}},
+                // The connection string names its own provider; the stored one is never used.
+                {"TADOConnection", "ADOConnection1", {{"LoginPrompt", false}, {"Provider", "SQLOLEDB"}}, {}},
+                {"TDataSource", "DataSource1", {{"DataSet", Ref{"ADOQuery1"}}}, {}},
+                {"TADOQuery", "ADOQuery1", {{"Connection", Ref{"ADOConnection1"}}}, {}},
+                {"TDataSource", "DataSource2", {{"DataSet", Ref{"ADOQuery2"}}}, {}},
+                {"TADOQuery", "ADOQuery2", {{"Connection", Ref{"ADOConnection1"}}}, {}},
                 {"TTimer", "Timer1", {{"OnTimer", "Timer1Timer"}}, {}},
             }};
 }

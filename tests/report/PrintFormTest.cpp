@@ -1,11 +1,13 @@
 // The receipt print form: its page on paper, its modes, and its life from
 // creation to the turn of the event loop that frees it.
 
+#include "AdoClasses.h"
 #include "Dialogs.h"
 #include "PlatformUnits.h"
 #include "PrintTestSupport.h"
 #include "Printers.h"
 #include "QRPreview.h"
+#include "TADOConnection.h"
 #include "TApplication.h"
 #include "UnitPrintTesmar57.h"
 
@@ -223,6 +225,12 @@ int main(int argc, char** argv)
     vcl::setCommandLine(argc, argv);
     vcl::startControls();
     vcl::registerStandardClasses();
+    ado::registerAdoClasses();
+    // The print form's datasets name the main window's connection; a component
+    // of that name with the connection stands in for the window here.
+    auto* formMain = new vcl::TComponent(vcl::Application);
+    formMain->setName("FormMain");
+    (new ado::TADOConnection(formMain))->setName("ADOConnection1");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     vcl::stopControls();

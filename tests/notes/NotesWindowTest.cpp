@@ -1,0 +1,430 @@
+// The main window over real database files in a private program folder: the
+// notes it loads and saves, the sales table it empties on close, and what the
+// operator sees when the database is missing, locked, damaged or incomplete.
+// Every file is read back afterwards with mdb-export, an independent reader.
+
+#include "DateTimeFormat.h"
+#include "Dialogs.h"
+#include "TApplication.h"
+#include "TestFiles.h"
+#include "UnitMain.h"
+#include "UnitPrintTesmar57.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using adotest::Cell;
+using adotest::Row;
+
+const char* const kLayoutNote1 = "简便的小票打印软件.";
+const char* const kDefaultPassword = "953217";
+
+// Tables as the default database has them; a recipe adds the rows it needs.
+const char* const kBeizhu = "table beizhu\ncolumn 备注1 Text 255\ncolumn 备注2 Text 255\n";
+const char* const kXiaoshou =
+    "table xiaoshou\ncolumn 编号 Long autonumber\ncolumn 充值类型 Text 50\ncolumn 充值卡号 Text 50\n"
+    "column 充值金额 Currency\ncolumn 充值时间 DateTime\n";
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+Cell cell(const char* text) { return std::string(text); }
+
+class NotesWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        database_ = dir_.filePath("data.mdb");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
+        previousExe_ = vcl::Application->ExeName();
+        vcl::Application->setExeName(dir_.filePath("Varnoct"));
+        vcl::setBoxObserver([this](const vcl::BoxReport& r) { boxes_.push_back(r.spec); });
+    }
+    void TearDown() override
+    {
+        if (form_)
+            form_->Free();
+        FormMain = nullptr;
+        vcl::setBoxObserver(nullptr);
+        vcl::Application->setExeName(previousExe_);
+    }
+
+    // jettool writes the database, as another program would.
+    static bool jettool(const QStringList& arguments, const QString& password = kDefaultPassword)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("JET_PASSWORD", password);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VARNOCT_JETTOOL), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.exitCode() == 0;
+    }
+    void createDatabase(const std::string& recipe, const QString& password = kDefaultPassword)
+    {
+        const QString recipeFile = dir_.filePath("data.recipe");
+        QFile out(recipeFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(recipe.data(), qint64(recipe.size()));
+        out.close();
+        ASSERT_TRUE(jettool({"create", database_, recipeFile}, password));
+    }
+    void copyDefaultDatabase()
+    {
+        ASSERT_TRUE(QFile::copy(VARNOCT_DEFAULT_DATABASE, database_));
+        QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    void storePassword(const QString& password)
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnoct", "Varnoct");
+        settings.setValue("DatabasePassword", password);
+    }
+
+    // Creates the window as the program does, shows it and makes it active.
+    void openWindow()
+    {
+        form_ = vcl::TForm::Create<TFormMain>(vcl::Application, &FormMain);
+        ASSERT_EQ(FormMain, form_);
+        timeBefore_ = now();
+        form_->Show();
+        QWidget* w = form_->window();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QTest::qWaitForWindowActive(w);
+        timeAfter_ = now();
+    }
+    static QString now() { return QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now())); }
+
+    void save() { clickAndWait(form_->FlatSpeedButton3->widget()); }
+    // The close button of the title bar: the close goes through the toolkit.
+    void closeWindow()
+    {
+        form_->window()->close();
+        QCoreApplication::processEvents();
+    }
+    static void clickAndWait(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto& b : boxes_)
+            texts << b.text;
+        return texts;
+    }
+    std::vector<Row> rows(const char* table) const { return adotest::mdbExport(database_, table); }
+    QByteArray fileHash() const
+    {
+        QFile f(database_);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    void expectTimeShown() const
+    {
+        const QString shown = form_->FlatEdit6->Text();
+        EXPECT_TRUE(shown == timeBefore_ || shown == timeAfter_) << shown.toStdString();
+    }
+    void expectNoPasswordShown() const
+    {
+        for (const auto& b : boxes_)
+            EXPECT_FALSE(b.text.contains(kDefaultPassword)) << b.text.toStdString();
+    }
+
+    QTemporaryDir dir_;
+    QString database_;
+    QString previousExe_;
+    TFormMain* form_ = nullptr;
+    std::vector<vcl::BoxSpec> boxes_;
+    QString timeBefore_, timeAfter_;
+};
+
+TEST_F(NotesWindow, OpensWithTheTimeTheFocusAndTheFirstRowsNotes)
+{
+    copyDefaultDatabase();
+    openWindow();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    expectTimeShown();
+    EXPECT_TRUE(form_->FlatComboBox1->Focused());
+    EXPECT_EQ(form_->FlatComboBox1->ItemIndex(), 0);
+    EXPECT_EQ(form_->FlatComboBox1->Text(), "");
+    EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
+    EXPECT_EQ(form_->FlatEdit8->Text(), utf8("谢谢惠顾，欢迎再次光临！"));
+    EXPECT_TRUE(form_->ADOQuery1->Active());
+    EXPECT_TRUE(form_->ADOQuery2->Active());
+}
+
+TEST_F(NotesWindow, TheDataComponentsComeFromTheLayout)
+{
+    copyDefaultDatabase();
+    openWindow();
+    EXPECT_FALSE(form_->ADOConnection1->LoginPrompt());
+    EXPECT_EQ(form_->ADOConnection1->Provider(), "SQLOLEDB");
+    EXPECT_TRUE(form_->ADOConnection1->KeepConnection());
+    EXPECT_TRUE(form_->ADOConnection1->Connected());
+    EXPECT_EQ(form_->ADOQuery1->Connection(), form_->ADOConnection1);
+    EXPECT_EQ(form_->ADOQuery2->Connection(), form_->ADOConnection1);
+    EXPECT_EQ(form_->DataSource1->DataSet(), form_->ADOQuery1);
+    EXPECT_EQ(form_->DataSource2->DataSet(), form_->ADOQuery2);
+    // The print form's datasets find the window's connection by its name and stay closed.
+    TPrintTesmar57* print = vcl::TForm::Create<TPrintTesmar57>(vcl::Application, &PrintTesmar57);
+    EXPECT_EQ(print->ADOQuery1->Connection(), form_->ADOConnection1);
+    EXPECT_EQ(print->ADOTablePrintSet->Connection(), form_->ADOConnection1);
+    EXPECT_FALSE(print->ADOQuery1->Active());
+    EXPECT_FALSE(print->ADOTablePrintSet->Active());
+    EXPECT_EQ(print->ADOQuery1->SQL()->Count(), 1);
+    EXPECT_EQ(print->DataSource1->DataSet(), print->ADOQuery1);
+    EXPECT_EQ(print->DataSourcePrintSet->DataSet(), print->ADOTablePrintSet);
+    print->Free();
+    PrintTesmar57 = nullptr;
+}
+
+TEST_F(NotesWindow, EachSaveWritesBothNotesIntoTheFirstRow)
+{
+    createDatabase(std::string(kBeizhu) + "row first second\nrow other row\n" + kXiaoshou);
+    openWindow();
+    EXPECT_EQ(form_->FlatEdit7->Text(), "first");
+    EXPECT_EQ(form_->FlatEdit8->Text(), "second");
+
+    form_->FlatEdit7->setText(utf8("新的备注"));
+    save();
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("新的备注"), cell("second")}, {cell("other"), cell("row")}}));
+
+    // A second save, with and without a change, posts the same row again.
+    form_->FlatEdit7->setText("again");
+    save();
+    save();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("again"), cell("second")}, {cell("other"), cell("row")}}));
+}
+
+TEST_F(NotesWindow, AnEmptyNotesTableGetsOneRowOnTheFirstSave)
+{
+    createDatabase(std::string(kBeizhu) + kXiaoshou);
+    openWindow();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(form_->FlatEdit7->Text(), "");
+    EXPECT_EQ(form_->FlatEdit8->Text(), "");
+
+    form_->FlatEdit7->setText("one");
+    save();
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("one"), std::nullopt}}));
+    form_->FlatEdit7->setText("two");
+    save();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("two"), std::nullopt}}));
+}
+
+TEST_F(NotesWindow, NullNotesShowEmpty)
+{
+    for (const char* row : {"row NULL NULL\n", "row NULL kept\n", "row kept NULL\n"}) {
+        SCOPED_TRACE(row);
+        QFile::remove(database_);
+        createDatabase(std::string(kBeizhu) + row + kXiaoshou);
+        openWindow();
+        EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+        const std::vector<Row> stored = rows("beizhu");
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(form_->FlatEdit7->Text(), QString::fromStdString(stored[0][0].value_or("")));
+        EXPECT_EQ(form_->FlatEdit8->Text(), QString::fromStdString(stored[0][1].value_or("")));
+        form_->Free();
+        form_ = nullptr;
+    }
+}
+
+TEST_F(NotesWindow, ClosingEmptiesTheSalesTableAlsoOfRowsAddedMeanwhile)
+{
+    createDatabase(std::string(kBeizhu) + "row a b\n" + kXiaoshou +
+                   "row NULL 金卡 1001 50 \"2026-12-18 10:00:00\"\nrow NULL 银卡 1002 20 \"2026-12-18 10:05:00\"\n");
+    openWindow();
+    ASSERT_TRUE(jettool({"insert", database_, "xiaoshou", "NULL", "铜卡", "1003", "10", "2026-12-18 10:10:00"}));
+    ASSERT_EQ(rows("xiaoshou").size(), 3u);
+    closeWindow();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_FALSE(form_->window()->isVisible());
+    EXPECT_TRUE(rows("xiaoshou").empty());
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
+}
+
+TEST_F(NotesWindow, AnEmptySalesTableClosesAtOnceAndAnUnsavedNoteIsNotKept)
+{
+    copyDefaultDatabase();
+    const QByteArray before = fileHash();
+    openWindow();
+    form_->FlatEdit7->setText("typed, not saved");
+    closeWindow();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_FALSE(form_->window()->isVisible());
+    EXPECT_EQ(fileHash(), before);
+}
+
+TEST_F(NotesWindow, APasswordWithAnApostropheOpensItsDatabase)
+{
+    // The password would end the quoted value early and add a key of its own
+    // if it went into the connection string as it stands.
+    const QString password = "a';Data Source=b;'";
+    createDatabase(std::string(kBeizhu) + "row quoted fine\n" + kXiaoshou, password);
+    storePassword(password);
+    openWindow();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(form_->FlatEdit7->Text(), "quoted");
+    EXPECT_EQ(form_->FlatEdit8->Text(), "fine");
+}
+
+// Without a usable database the window still comes up: the one box at
+// creation, then the cause at show, at each save and at each close.
+TEST_F(NotesWindow, WithoutAUsableDatabaseTheWindowWorksOnAndCannotClose)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no data.mdb", [] {}},
+        {"a wrong password", [this] { createDatabase(std::string(kBeizhu) + "row a b\n" + kXiaoshou, "another"); }},
+        {"a damaged file",
+         [this] {
+             copyDefaultDatabase();
+             QFile f(database_);
+             ASSERT_TRUE(f.resize(5000));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(database_);
+        boxes_.clear();
+        c.prepare();
+        const bool hadFile = QFile::exists(database_);
+        const QByteArray before = fileHash();
+
+        openWindow();
+        ASSERT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+        EXPECT_EQ(boxes_[0].title, "Error");
+        EXPECT_EQ(boxes_[0].text, utf8("提示：数据库连接出错！"));
+        EXPECT_EQ(boxes_[0].icon, vcl::BoxIcon::Error);
+        EXPECT_EQ(boxes_[0].buttons, QStringList{"&Yes"});
+        const QString cause = boxes_[1].text;
+        EXPECT_FALSE(cause.isEmpty());
+        EXPECT_EQ(boxes_[1].title, vcl::Application->Title());
+        EXPECT_EQ(boxes_[1].icon, vcl::BoxIcon::Error);
+        EXPECT_FALSE(form_->ADOConnection1->Connected());
+
+        expectTimeShown();
+        EXPECT_TRUE(form_->FlatComboBox1->Focused());
+        EXPECT_EQ(form_->FlatComboBox1->ItemIndex(), -1);
+        EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
+        EXPECT_EQ(form_->FlatEdit8->Text(), "");
+
+        save();
+        ASSERT_EQ(boxes_.size(), 3u);
+        EXPECT_EQ(boxes_[2].text, "ADOQuery2: Cannot perform this operation on a closed dataset.");
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            closeWindow();
+            ASSERT_EQ(boxes_.size(), 4u + attempt);
+            EXPECT_EQ(boxes_.back().text, cause);
+            EXPECT_TRUE(form_->window()->isVisible());
+        }
+        expectNoPasswordShown();
+        EXPECT_EQ(QFile::exists(database_), hadFile);
+        EXPECT_EQ(fileHash(), before);
+
+        form_->Free();
+        form_ = nullptr;
+    }
+}
+
+TEST_F(NotesWindow, AMissingSalesTableKeepsTheNotesFromLoadingAndTheWindowOpen)
+{
+    createDatabase(std::string(kBeizhu) + "row a b\n");
+    openWindow();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains("xiaoshou")) << boxes_[0].text.toStdString();
+    EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
+    EXPECT_EQ(form_->FlatEdit8->Text(), "");
+    EXPECT_EQ(form_->FlatComboBox1->ItemIndex(), -1);
+
+    save();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "ADOQuery2: Cannot perform this operation on a closed dataset.");
+    closeWindow();
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[2].text, boxes_[0].text);
+    EXPECT_TRUE(form_->window()->isVisible());
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
+}
+
+TEST_F(NotesWindow, AMissingNotesTableIsReportedAndClosingStillEmptiesTheSales)
+{
+    createDatabase(std::string(kXiaoshou) + "row NULL 金卡 1001 50 \"2026-12-18 10:00:00\"\n");
+    openWindow();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains("beizhu")) << boxes_[0].text.toStdString();
+    EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
+    EXPECT_TRUE(form_->ADOQuery1->Active());
+
+    save();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "ADOQuery2: Cannot perform this operation on a closed dataset.");
+    closeWindow();
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_FALSE(form_->window()->isVisible());
+    EXPECT_TRUE(rows("xiaoshou").empty());
+}
+
+TEST_F(NotesWindow, AMissingNoteFieldIsNamedAndNothingIsStored)
+{
+    createDatabase("table beizhu\ncolumn 备注 Text 255\ncolumn 备注2 Text 255\nrow a b\n" + std::string(kXiaoshou));
+    openWindow();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, utf8("ADOQuery2: Field '备注1' not found."));
+    EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
+    EXPECT_EQ(form_->FlatEdit8->Text(), "");
+
+    save();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, utf8("ADOQuery2: Field '备注1' not found."));
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
+}
+
+TEST_F(NotesWindow, ARefusedSaveKeepsTheValuesForTheNextSave)
+{
+    copyDefaultDatabase();
+    std::optional<adotest::ReadOnlyFile> readOnly(std::in_place, database_);
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    const std::vector<Row> loaded = rows("beizhu");
+
+    form_->FlatEdit7->setText("changed");
+    save();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_FALSE(boxes_[0].text.isEmpty());
+    EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsEdit);
+    EXPECT_EQ(form_->ADOQuery2->FieldByName(utf8("备注1"))->AsString(), "changed");
+    EXPECT_EQ(rows("beizhu"), loaded);
+
+    readOnly.reset();
+    save();
+    EXPECT_EQ(boxes_.size(), 1u) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsBrowse);
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("changed"), cell("谢谢惠顾，欢迎再次光临！")}}));
+}
+
+}  // namespace
