@@ -5,6 +5,8 @@
 
 #include "DateTimeFormat.h"
 #include "Dialogs.h"
+#include "PrintTestSupport.h"
+#include "Printers.h"
 #include "TApplication.h"
 #include "TestFiles.h"
 #include "UnitMain.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +59,9 @@ protected:
     }
     void TearDown() override
     {
+        if (PrintTesmar57)
+            PrintTesmar57->Free();
+        PrintTesmar57 = nullptr;
         if (form_)
             form_->Free();
         FormMain = nullptr;
@@ -95,17 +101,25 @@ protected:
         settings.setValue("DatabasePassword", password);
     }
 
-    // Creates the window as the program does, shows it and makes it active.
-    void openWindow()
+    // Creates the window, shows it and makes it active. It is not made the
+    // application's main form, whose close would end the application for
+    // every later test; a main form is needed where another form is created.
+    void openWindow(bool asMainForm = false)
     {
-        form_ = vcl::TForm::Create<TFormMain>(vcl::Application, &FormMain);
+        if (asMainForm) {
+            ASSERT_EQ(vcl::Application->MainForm(), nullptr);
+            vcl::Application->CreateForm(FormMain);
+            form_ = FormMain;
+        } else {
+            form_ = vcl::TForm::Create<TFormMain>(vcl::Application, &FormMain);
+        }
         ASSERT_EQ(FormMain, form_);
         timeBefore_ = now();
         form_->Show();
         QWidget* w = form_->window();
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWaitForWindowActive(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         timeAfter_ = now();
     }
     static QString now() { return QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now())); }
@@ -257,6 +271,12 @@ TEST_F(NotesWindow, ClosingEmptiesTheSalesTableAlsoOfRowsAddedMeanwhile)
     openWindow();
     ASSERT_TRUE(jettool({"insert", database_, "xiaoshou", "NULL", "铜卡", "1003", "10", "2026-12-18 10:10:00"}));
     ASSERT_EQ(rows("xiaoshou").size(), 3u);
+    // The close action stays at hide, so that closing the main window ends the program.
+    vcl::TCloseAction action = vcl::TCloseAction::caHide;
+    form_->FormClose(form_, action);
+    EXPECT_EQ(action, vcl::TCloseAction::caHide);
+    EXPECT_TRUE(rows("xiaoshou").empty());
+    ASSERT_TRUE(jettool({"insert", database_, "xiaoshou", "NULL", "铜卡", "1004", "10", "2026-12-18 10:20:00"}));
     closeWindow();
     EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
     EXPECT_FALSE(form_->window()->isVisible());
@@ -349,6 +369,22 @@ TEST_F(NotesWindow, WithoutAUsableDatabaseTheWindowWorksOnAndCannotClose)
         form_->Free();
         form_ = nullptr;
     }
+}
+
+TEST_F(NotesWindow, WithoutADatabaseAReceiptStillPrintsWithTheLayoutsNote)
+{
+    REQUIRE_CUPS(printtest::CupsState::Default);
+    openWindow(true);
+    ASSERT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+    const int before = vcl::TPrinter::LastJobId();
+    form_->FlatSpeedButton2Click(form_->FlatSpeedButton2);
+    EXPECT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+    ASSERT_NE(vcl::TPrinter::LastJobId(), before);
+    const QString pdf = printtest::waitForJob(printtest::CupsState::Default, vcl::TPrinter::LastJobId());
+    ASSERT_FALSE(pdf.isEmpty());
+    const printtest::PdfPage page = printtest::readPdf(pdf).pages.value(0);
+    EXPECT_TRUE(std::any_of(page.words.begin(), page.words.end(),
+                            [](const printtest::Word& w) { return w.text == utf8(kLayoutNote1); }));
 }
 
 TEST_F(NotesWindow, AMissingSalesTableKeepsTheNotesFromLoadingAndTheWindowOpen)
