@@ -13,7 +13,13 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 rtl::UnitStartCounter unitMainCounter;
+
+// The recharge time as the receipt carries it: to the minute, never rounded.
+QString currentDateTimeText()
+{
+    return QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now()));
 }
+}  // namespace
 
 void UnitMainInitialization() { unitMainCounter.enter(); }
 void UnitMainFinalization() { unitMainCounter.leave(); }
@@ -102,7 +108,7 @@ void TFormMain::FormCreate(vcl::TComponent*)
 // even when opening a query fails.
 void TFormMain::FormShow(vcl::TComponent*)
 {
-    FlatEdit6->setText(QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now())));
+    FlatEdit6->setText(currentDateTimeText());
     FlatComboBox1->SetFocus();
     ADOQuery1->Close();
     ADOQuery1->SQL()->Clear();
@@ -129,6 +135,7 @@ void TFormMain::FormClose(vcl::TComponent*, vcl::TCloseAction&)
     while (!ADOQuery1->Eof())
         ADOQuery1->Delete();
 }
+
 void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)
 {
     // The receipt printing now is left alone: a second request meanwhile is ignored.
@@ -150,6 +157,7 @@ void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)
     PrintTesmar57->BitBtn1Click(Sender);
     FlatEdit2->SetFocus();
 }
+
 // Both notes are written as they stand; on a table without a row the edit
 // inserts one, which later saves then update.
 void TFormMain::FlatSpeedButton3Click(vcl::TComponent*)
@@ -159,11 +167,57 @@ void TFormMain::FlatSpeedButton3Click(vcl::TComponent*)
     ADOQuery2->FieldByName(QString::fromUtf8("备注2"))->setAsString(FlatEdit8->Text());
     ADOQuery2->Post();
 }
-void TFormMain::Timer1Timer(vcl::TComponent*) {}
-void TFormMain::FlatComboBox1KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit2KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit5KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit3KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit6KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit7KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
-void TFormMain::FlatEdit8KeyDown(vcl::TComponent*, std::uint16_t&, vcl::TShiftState) {}
+
+// The clock: one reading, written only when the minute (or the separator) has
+// changed, so that a caret or a selection in the field survives the ticks between.
+void TFormMain::Timer1Timer(vcl::TComponent*)
+{
+    const QString now = currentDateTimeText();
+    if (FlatEdit6->Text() != now)
+        FlatEdit6->setText(now);
+}
+
+// Enter walks each block of fields from top to bottom and prints at the end of
+// it. Only the key code counts: the modifiers are not looked at, and the key
+// goes on to the field as it came.
+void TFormMain::FlatComboBox1KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit2->SetFocus();
+}
+
+void TFormMain::FlatEdit2KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit5->SetFocus();
+}
+
+void TFormMain::FlatEdit5KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit3->SetFocus();
+}
+
+void TFormMain::FlatEdit3KeyDown(vcl::TComponent* Sender, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatSpeedButton2Click(Sender);
+}
+
+void TFormMain::FlatEdit6KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit7->SetFocus();
+}
+
+void TFormMain::FlatEdit7KeyDown(vcl::TComponent*, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatEdit8->SetFocus();
+}
+
+void TFormMain::FlatEdit8KeyDown(vcl::TComponent* Sender, std::uint16_t& Key, vcl::TShiftState)
+{
+    if (Key == vcl::vk::Return)
+        FlatSpeedButton2Click(Sender);
+}

@@ -2,7 +2,6 @@
 // The receipt print form: never shown, it holds the one-band receipt page and
 // prints it (or previews it) when BitBtn1Click is called, then frees itself.
 
-#include "DBGrids.h"
 #include "QuickRep.h"
 #include "StdCtrls.h"
 #include "TADOQuery.h"

@@ -16,14 +16,15 @@ std::string freshDatabase()
     return path;
 }
 
-jet::Table salesTable(jet::Database& db)
+jet::Table salesTable(jet::Database& db, bool indexed)
 {
     using T = jet::ColumnType;
     if (!db.hasTable("sales"))
         db.createTable({"sales",
                         {{"ID", T::Long, 0, true}, {"Kind", T::Text, 50}, {"Card", T::Text, 50},
                          {"Amount", T::Currency}, {"Sold", T::DateTime}, {"Note", T::Text, 100}},
-                        {}});
+                        indexed ? std::vector<jet::IndexSpec>{{"PrimaryKey", {"ID"}, true, true}}
+                                : std::vector<jet::IndexSpec>{}});
     return db.table("sales");
 }
 

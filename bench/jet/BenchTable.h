@@ -12,7 +12,8 @@ namespace jetbench {
 constexpr int kRows = 100000;
 
 std::string freshDatabase();
-jet::Table salesTable(jet::Database& db);
+// With `indexed`, the table has an AutoNumber primary key as Access would give it.
+jet::Table salesTable(jet::Database& db, bool indexed = false);
 std::vector<jet::Value> saleRow(const jet::Table& t, int i);
 // Inserts kRows rows and returns the seconds it took.
 double fill(jet::Table& t);

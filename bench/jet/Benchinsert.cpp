@@ -3,13 +3,14 @@
 
 #include <cstdio>
 
-int main()
+int main(int argc, char** argv)
 {
     std::string path = jetbench::freshDatabase();
     auto db = jet::Database::open(path, "");
-    auto t = jetbench::salesTable(db);
+    const bool indexed = argc > 1 && std::string(argv[1]) == "--indexed";
+    auto t = jetbench::salesTable(db, indexed);
     double s = jetbench::fill(t);
-    std::printf("insert %d rows: %.3f s (%.1f us a row); file %s, %u rows\n", jetbench::kRows, s,
+    std::printf("%sinsert %d rows: %.3f s (%.1f us a row); file %s, %u rows\n", indexed ? "[primary key] " : "", jetbench::kRows, s,
                 s * 1e6 / jetbench::kRows, path.c_str(), t.rowCount());
     return 0;
 }

@@ -1,9 +1,16 @@
-// How long one receipt takes from the start of the print to the job accepted
-// by CUPS, against `lp` submitting the same PDF, in one run. Goal: within 1.5
-// times lp. Start it with bench/print/run.sh, which brings up the daemons.
+// How long one receipt takes from the start of the print action to the job
+// accepted by CUPS, against `lp` submitting the same PDF, in one run. Goal:
+// within 1.5 times lp. Start it with bench/print/run.sh, which brings up the
+// daemons. The report engine alone is timed too, to show where time goes.
 
+#include "Graphics.h"
+#include "PlatformUnits.h"
 #include "Printers.h"
 #include "QuickRep.h"
+#include "TApplication.h"
+#include "UnitMain.h"
+#include "UnitPrintTesmar57.h"
+#include "VarnoctUnits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,7 +73,11 @@ std::vector<double> timeRuns(int runs, const std::function<void()>& fn)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    vcl::setCommandLine(argc, argv);
+    vcl::startControls();
+    vcl::registerStandardClasses();
+    vcl::registerPictureFormat("JPEG", std::string("\xFF\xD8", 2), vcl::decodeJpeg);
+    registerVarnoctResources();
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
     if (qEnvironmentVariableIsEmpty("VARNOCT_CUPS_OUT_DEFAULT")) {
         std::fprintf(stderr, "start me with bench/print/run.sh\n");
@@ -86,16 +97,37 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const auto ours = timeRuns(runs, [&] { receipt.report->Print(); });
-    const auto lp = timeRuns(runs, [&] {
+    vcl::Application->CreateForm(FormMain);
+    FormMain->Show();
+    const auto lpOnce = [&] {
         QProcess process;
         process.start("lp", {"-d", "POS58", "-t", "", "-o", "media=Custom.56.9x1735.4mm", same});
         process.waitForFinished();
+    };
+    // The action and lp take turns, so both meet the same load of the machine.
+    std::vector<double> action, lp;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        FormMain->FlatSpeedButton2Click(FormMain->FlatSpeedButton2);
+        action.push_back(timer.nsecsElapsed() / 1e6);
+        // The print form goes on the next turn of the loop, after the action.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        lp.push_back(timeRuns(1, lpOnce)[0]);
+    }
+    const auto ours = timeRuns(runs, [&] { receipt.report->Print(); });
+    const auto build = timeRuns(runs, [&] {
+        vcl::Application->CreateForm(PrintTesmar57);
+        PrintTesmar57->Free();
     });
     QFile::remove(same);
-    const double ratio = median(ours) / median(lp);
-    std::printf("receipt print to job accepted: median %.2f ms over %d runs\n", median(ours), runs);
-    std::printf("lp with the same PDF:          median %.2f ms over %d runs\n", median(lp), runs);
-    std::printf("ratio: %.2f (goal: at most 1.5)\n", ratio);
+    std::printf("print action to job accepted: median %.2f ms over %d runs\n", median(action), runs);
+    std::printf("report engine alone:          median %.2f ms\n", median(ours));
+    std::printf("building the print form:      median %.2f ms\n", median(build));
+    std::printf("lp with the same PDF:         median %.2f ms\n", median(lp));
+    std::printf("ratio action / lp: %.2f (goal: at most 1.5)\n", median(action) / median(lp));
+    FormMain->Free();
+    vcl::stopControls();
     return 0;
 }

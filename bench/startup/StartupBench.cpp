@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -41,13 +42,16 @@ bool windowPainted(Display* d, Window root)
     return painted;
 }
 
-double timeOneStart(Display* d, const char* program)
+double timeOneStart(Display* d, const char* program, const char* argument = nullptr)
 {
     auto start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the bench
         unsetenv("QT_QPA_PLATFORM");
-        execl(program, program, static_cast<char*>(nullptr));
+        if (FILE* quiet = std::freopen("/dev/null", "w", stderr))
+            (void)quiet;
+        execl(program, program, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     double ms = -1;
@@ -63,6 +67,9 @@ double timeOneStart(Display* d, const char* program)
     waitpid(pid, &status, 0);
     return ms;
 }
+
+// A window may vanish between listing and asking about it; that is no error here.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 double median(std::vector<double> v)
 {
@@ -80,16 +87,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup_bench: no display (set DISPLAY, or use bench/startup/run.sh)\n");
         return 2;
     }
-    std::vector<double> program, minimal;
-    timeOneStart(d, MINIMAL_PROGRAM);  // warm the file cache for both
+    XSetErrorHandler(ignoreXError);
+    std::vector<double> program, minimal, withText;
+    timeOneStart(d, MINIMAL_PROGRAM, "--text");  // warm the file cache for all
     timeOneStart(d, VARNOCT_PROGRAM);
     for (int i = 0; i < runs; ++i) {
         minimal.push_back(timeOneStart(d, MINIMAL_PROGRAM));
+        withText.push_back(timeOneStart(d, MINIMAL_PROGRAM, "--text"));
         program.push_back(timeOneStart(d, VARNOCT_PROGRAM));
     }
     XCloseDisplay(d);
-    double p = median(program), m = median(minimal);
-    std::printf("runs: %d each\nminimal Qt window: median %.1f ms\nVarnoct main window: median %.1f ms\n"
-                "ratio: %.2f (goal: at most 1.30)\n", runs, m, p, p / m);
-    return p > 0 && m > 0 ? 0 : 1;
+    double p = median(program), m = median(minimal), t = median(withText);
+    std::printf("runs: %d each\nminimal Qt window: median %.1f ms\n"
+                "minimal Qt window with one line of Chinese text: median %.1f ms\n"
+                "Varnoct main window: median %.1f ms\n"
+                "ratio to the empty window: %.2f (goal: at most 1.30)\nratio to the window with text: %.2f\n",
+                runs, m, t, p, p / m, p / t);
+    return p > 0 && m > 0 && t > 0 ? 0 : 1;
 }

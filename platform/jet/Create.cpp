@@ -537,27 +537,49 @@ void Engine::createTable(const TableSpec& spec)
 
 namespace jet {
 
+namespace {
+
+// The global map's bit of a page on page 1, or null when it has none.
+uint8_t* globalBit(Page& p, uint32_t page, uint8_t& mask)
+{
+    if (p[0] != format::kPageData || Engine::rowCountOnPage(p) == 0)
+        return nullptr;
+    std::size_t start, end;
+    Engine::rowBounds(p, 0, start, end);
+    if (end - start < format::kMapInlineBits || p[start] != format::kMapInline)
+        return nullptr;
+    uint32_t first = get32(p.data() + start + 1);
+    std::size_t bits = (end - start - format::kMapInlineBits) * 8;
+    if (page < first || page - first >= bits)
+        return nullptr;
+    mask = uint8_t(1 << ((page - first) % 8));
+    return &p[start + format::kMapInlineBits + (page - first) / 8];
+}
+
+}  // namespace
+
 uint32_t Engine::allocatePage()
 {
     uint32_t page = file.appendPage();
     Page p = file.read(1);
-    if (p[0] != format::kPageData || Engine::rowCountOnPage(p) == 0)
-        return page;
-    std::size_t start, end;
-    Engine::rowBounds(p, 0, start, end);
-    if (end - start < format::kMapInlineBits || p[start] != format::kMapInline)
-        return page;
-    uint32_t first = get32(p.data() + start + 1);
-    std::size_t bits = (end - start - format::kMapInlineBits) * 8;
-    if (page < first || page - first >= bits)
-        return page;
-    uint8_t& b = p[start + format::kMapInlineBits + (page - first) / 8];
-    uint8_t bit = uint8_t(1 << ((page - first) % 8));
-    if (b & bit) {
-        b = uint8_t(b & ~bit);
+    uint8_t mask = 0;
+    uint8_t* b = globalBit(p, page, mask);
+    if (b && (*b & mask)) {
+        *b = uint8_t(*b & ~mask);
         file.write(1, p);
     }
     return page;
+}
+
+void Engine::releasePage(uint32_t page)
+{
+    Page p = file.read(1);
+    uint8_t mask = 0;
+    uint8_t* b = globalBit(p, page, mask);
+    if (b && !(*b & mask)) {
+        *b = uint8_t(*b | mask);
+        file.write(1, p);
+    }
 }
 
 }  // namespace jet

@@ -159,4 +159,13 @@ Bytes Table::indexKey(std::size_t realIndex, const std::vector<Value>& values) c
     return engine_->indexKey(*def_, def_->realIndexes[realIndex], values);
 }
 
+std::string Table::checkIndex(std::size_t realIndex) const
+{
+    PageFile::Lock lock(engine_->file, false);
+    TableDef def = engine_->readTableDef(def_->page, def_->name);
+    if (realIndex >= def.realIndexes.size())
+        throw NotFoundError("No such index.");
+    return engine_->checkIndex(def, def.realIndexes[realIndex]);
+}
+
 }  // namespace jet

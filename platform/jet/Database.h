@@ -51,6 +51,7 @@ public:
     std::vector<IndexEntry> indexEntries(std::size_t realIndex) const;
     // The key an index would hold for these row values (for checks).
     Bytes indexKey(std::size_t realIndex, const std::vector<Value>& values) const;
+    std::string checkIndex(std::size_t realIndex) const;  // empty when sound
 
 private:
     friend class Database;

@@ -61,6 +61,9 @@ public:
     // Indexes.
     std::vector<IndexEntry> indexEntries(const TableDef& def, const RealIndex& index) const;
     Bytes indexKey(const TableDef& def, const RealIndex& index, const std::vector<Value>& values) const;
+    // What is wrong with an index's tree (empty when nothing): every node
+    // entry names its child's last entry, leaves chain in tree order.
+    std::string checkIndex(const TableDef& def, const RealIndex& index) const;
 
     // Writes; each takes the exclusive lock itself.
     RowId insert(TableDef& def, const std::vector<Value>& values);
@@ -72,6 +75,8 @@ public:
     // A new page at the end of the file, taken out of the global map of
     // free pages so that no other writer hands it out again.
     uint32_t allocatePage();
+    // Marks a page that nothing reaches any more as free in the global map.
+    void releasePage(uint32_t page);
 
     // The data page each table last wrote a row to: where the next row
     // goes when it has room. Only a hint; checked before use.

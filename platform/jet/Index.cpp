@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace jet {
@@ -34,26 +35,28 @@ IndexPage parseIndexPage(const Bytes& page)
             std::size_t end = i * 8 + std::size_t(b);
             if (kIndexFirstEntry + end > kPageSize || end < start)
                 damaged("an index entry lies outside its page.");
-            Bytes entry;
-            if (!out.entries.empty())
-                entry = prefix;
-            entry.insert(entry.end(), page.begin() + long(kIndexFirstEntry + start),
-                         page.begin() + long(kIndexFirstEntry + end));
+            // Entry bytes: the shared prefix (after the first entry), then what the page holds.
+            const std::size_t pre = out.entries.empty() ? 0 : prefix.size();
+            const uint8_t* stored = page.data() + kIndexFirstEntry + start;
+            const std::size_t storedLen = end - start;
+            const std::size_t total = pre + storedLen;
+            auto at = [&](std::size_t k) { return k < pre ? prefix[k] : stored[k - pre]; };
             if (out.entries.empty()) {
-                if (prefixLen > entry.size())
+                if (prefixLen > total)
                     damaged("an index page's shared prefix is longer than its first entry.");
-                prefix.assign(entry.begin(), entry.begin() + long(prefixLen));
+                prefix.assign(stored, stored + prefixLen);
             }
-            if (entry.size() < trailer)
+            if (total < trailer)
                 damaged("an index entry is too short.");
             IndexPageEntry e;
-            std::size_t k = entry.size() - trailer;
-            e.key.assign(entry.begin(), entry.begin() + long(k));
-            uint32_t rowPage = (uint32_t(entry[k]) << 16) | (uint32_t(entry[k + 1]) << 8) | entry[k + 2];
-            e.row = RowId{rowPage, entry[k + 3]};
+            std::size_t k = total - trailer;
+            e.key.resize(k);
+            for (std::size_t q = 0; q < k; ++q)
+                e.key[q] = at(q);
+            uint32_t rowPage = (uint32_t(at(k)) << 16) | (uint32_t(at(k + 1)) << 8) | at(k + 2);
+            e.row = RowId{rowPage, at(k + 3)};
             if (trailer == 8)
-                e.child = (uint32_t(entry[k + 4]) << 24) | (uint32_t(entry[k + 5]) << 16) |
-                          (uint32_t(entry[k + 6]) << 8) | entry[k + 7];
+                e.child = (uint32_t(at(k + 4)) << 24) | (uint32_t(at(k + 5)) << 16) | (uint32_t(at(k + 6)) << 8) | at(k + 7);
             out.entries.push_back(std::move(e));
             start = end;
         }
@@ -70,28 +73,26 @@ bool buildIndexPage(const IndexPage& content, uint32_t owner, Bytes& page)
     put32(page.data() + kIndexPrevPage, content.prev);
     put32(page.data() + kIndexNextPage, content.next);
     put32(page.data() + kIndexTailPage, content.tail);
-    std::vector<Bytes> full;
-    for (const auto& e : content.entries) {
-        Bytes b = e.key;
-        b.push_back(uint8_t(e.row.page >> 16));
-        b.push_back(uint8_t(e.row.page >> 8));
-        b.push_back(uint8_t(e.row.page));
-        b.push_back(uint8_t(e.row.row));
-        if (content.type == kPageIndexNode)
-            for (int s = 24; s >= 0; s -= 8)
-                b.push_back(uint8_t(e.child >> s));
-        full.push_back(std::move(b));
-    }
     // Entries are written whole, without a shared prefix, as Access writes
     // them; readers handle both.
     const std::size_t prefix = 0;
+    const std::size_t trailer = content.type == kPageIndexNode ? 8 : 4;
     std::size_t at = 0;
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        std::size_t skip = i == 0 ? 0 : prefix;
-        std::size_t n = full[i].size() - skip;
+    for (const auto& e : content.entries) {
+        std::size_t n = e.key.size() + trailer;
         if (kIndexFirstEntry + at + n > kPageSize || at + n >= kIndexEntryMaskSize * 8)
             return false;
-        std::memcpy(page.data() + kIndexFirstEntry + at, full[i].data() + skip, n);
+        uint8_t* p = page.data() + kIndexFirstEntry + at;
+        if (!e.key.empty())
+            std::memcpy(p, e.key.data(), e.key.size());
+        p += e.key.size();
+        p[0] = uint8_t(e.row.page >> 16);
+        p[1] = uint8_t(e.row.page >> 8);
+        p[2] = uint8_t(e.row.page);
+        p[3] = uint8_t(e.row.row);
+        if (trailer == 8)
+            for (int s = 0; s < 4; ++s)
+                p[4 + s] = uint8_t(e.child >> (24 - 8 * s));
         at += n;
         page[kIndexEntryMask + at / 8] |= uint8_t(1 << (at % 8));
     }
@@ -263,6 +264,45 @@ Bytes Engine::indexKey(const TableDef& def, const RealIndex& index, const std::v
         appendIndexKey(key, def.columns[pos], ic.ascending, values[pos]);
     }
     return key;
+}
+
+std::string Engine::checkIndex(const TableDef& def, const RealIndex& index) const
+{
+    std::vector<uint32_t> leaves;
+    std::string problem;
+    std::set<uint32_t> seen;
+    std::function<void(uint32_t, int)> walk = [&](uint32_t n, int depth) {
+        if (!problem.empty())
+            return;
+        if (depth > 16 || n == 0 || n >= file.pageCount() || !seen.insert(n).second) {
+            problem = "bad page " + std::to_string(n);
+            return;
+        }
+        IndexPage p = parseIndexPage(file.read(n));
+        if (p.type == kPageIndexLeaf) {
+            leaves.push_back(n);
+            return;
+        }
+        for (const auto& e : p.entries) {
+            IndexPage c = parseIndexPage(file.read(e.child));
+            if (c.entries.empty() || c.entries.back().key != e.key || c.entries.back().row != e.row)
+                problem = "node " + std::to_string(n) + " does not name the last entry of page " + std::to_string(e.child);
+            walk(e.child, depth + 1);
+        }
+    };
+    walk(index.rootPage, 0);
+    if (!problem.empty())
+        return problem;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        IndexPage p = parseIndexPage(file.read(leaves[i]));
+        uint32_t prev = i ? leaves[i - 1] : 0, next = i + 1 < leaves.size() ? leaves[i + 1] : 0;
+        if (p.prev != prev || p.next != next)
+            return "leaf " + std::to_string(leaves[i]) + " is chained out of tree order";
+        if (p.entries.empty() && leaves.size() > 1)
+            return "leaf " + std::to_string(leaves[i]) + " is empty";
+    }
+    (void)def;
+    return "";
 }
 
 }  // namespace jet

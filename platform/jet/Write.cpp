@@ -43,10 +43,16 @@ const char* const kDuplicate =
 // The writer for one change: holds the lock and the fresh definition.
 class Writer {
 public:
-    Writer(Engine& e, TableDef& cached)
-        : e_(e), lock_(e.file, true), def_(e.readTableDef(cached.page, cached.name)), cached_(cached)
+    Writer(Engine& e, TableDef& cached) : e_(e), lock_(e.file, true), cached_(cached)
     {
         e.requireWritable();
+        // The definition as it is now: the cached one when its page is
+        // unchanged since this process last read or wrote it.
+        Page first = e.file.read(cached.page);
+        if (cached.pages.size() == 1 && cached.raw == first)
+            def_ = std::move(cached);
+        else
+            def_ = e.readTableDef(cached.page, cached.name);
     }
     ~Writer() { cached_ = std::move(def_); }
 
@@ -72,7 +78,18 @@ public:
         if (!loc)
             throw RowNotFoundError("Row handle referred to a deleted row or a row marked for deletion.");
         Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
+        auto oldKeys = oldKeysOf(oldBytes);
         std::vector<Value> values = complete(given, false);
+        // An AutoNumber given no value keeps the number it has.
+        bool autoNulled = false;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            autoNulled = autoNulled || (values[i].isNull() && def_.columns[i].isAutoNumber());
+        if (autoNulled) {
+            std::vector<Value> old = e_.decodeRow(def_, oldBytes);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (values[i].isNull() && def_.columns[i].isAutoNumber())
+                    values[i] = old[i];
+        }
         auto keys = newKeys(values);
         checkUnique(keys, id);
         Bytes row = encodeRow(values);
@@ -110,7 +127,8 @@ public:
         releaseLongValues(oldBytes, &row);
         writeDefinitionHead();
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
-            changeIndex(i, id, keys[i] ? std::optional(std::pair(*keys[i], id)) : std::nullopt);
+            changeIndex(i, id, keys[i] ? std::optional(std::pair(*keys[i], id)) : std::nullopt, oldKeys[i].first,
+                        oldKeys[i].second);
     }
 
     void remove(RowId id)
@@ -120,8 +138,9 @@ public:
         if (!loc)
             throw RowNotFoundError("Row handle referred to a deleted row or a row marked for deletion.");
         Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
+        auto oldKeys = oldKeysOf(oldBytes);
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
-            changeIndex(i, id, std::nullopt);
+            changeIndex(i, id, std::nullopt, oldKeys[i].first, oldKeys[i].second);
         if (loc->data == loc->header) {
             dropRowInPlace(page, id.row);  // the page as locate read it under this lock
             e_.file.write(id.page, page);
@@ -237,7 +256,8 @@ private:
             if (c.isFixed()) {
                 if (data.size() > c.fixedSize())
                     throw InvalidValueError(kTooLong);
-                std::memcpy(row.data() + 2 + c.fixedOffset, data.data(), data.size());
+                if (!data.empty())
+                    std::memcpy(row.data() + 2 + c.fixedOffset, data.data(), data.size());
             } else {
                 var[c.varIndex] = std::move(data);
             }
@@ -320,7 +340,7 @@ private:
     }
 
     // A long value: inline when small, else on long-value pages, the last
-    // piece written first so every pointer names data already on disk.
+    // chunk written first so every pointer names data already on disk.
     Bytes writeLongValue(const Bytes& data)
     {
         if (data.size() > kLongValueLengthMask)
@@ -338,11 +358,11 @@ private:
             return field;
         }
         // A little short of a full page, so a page that gave up a few rows
-        // (whose slots stay) still takes a whole piece.
+        // (whose slots stay) still takes a whole chunk.
         const std::size_t chunk = kMaxLongValueRow - 4 - 16;
-        std::size_t pieces = (data.size() + chunk - 1) / chunk;
+        std::size_t chunks = (data.size() + chunk - 1) / chunk;
         uint32_t next = 0;
-        for (std::size_t k = pieces; k-- > 0;) {
+        for (std::size_t k = chunks; k-- > 0;) {
             std::size_t from = k * chunk, n = std::min(chunk, data.size() - from);
             Bytes row(4, 0);
             put32(row.data(), next);
@@ -588,6 +608,39 @@ private:
         e_.file.write(n, mp);
     }
 
+    void mapClear(uint32_t mapPointer, uint32_t page)
+    {
+        uint32_t mapPage = mapPointer >> 8;
+        std::size_t slot = mapPointer & 0xff;
+        Page p = e_.file.read(mapPage);
+        if (p[0] != kPageData || slot >= Engine::rowCountOnPage(p))
+            return;
+        std::size_t start, end;
+        Engine::rowBounds(p, slot, start, end);
+        if (end - start < 5)
+            return;
+        uint8_t* row = p.data() + start;
+        if (row[0] == kMapInline) {
+            uint32_t first = get32(row + 1);
+            if (page >= first && page - first < (end - start - kMapInlineBits) * 8) {
+                row[kMapInlineBits + (page - first) / 8] &= uint8_t(~(1 << ((page - first) % 8)));
+                e_.file.write(mapPage, p);
+            }
+            return;
+        }
+        std::size_t k = page / kMapPageCapacity, bit = page % kMapPageCapacity;
+        if (row[0] != kMapReference || 1 + 4 * (k + 1) > end - start)
+            return;
+        uint32_t n = get32(row + 1 + 4 * k);
+        if (n == 0 || n >= e_.file.pageCount())
+            return;
+        Page mp = e_.file.read(n);
+        if (mp[0] != kPageUsageMap)
+            return;
+        mp[kMapPageBits + bit / 8] &= uint8_t(~(1 << (bit % 8)));
+        e_.file.write(n, mp);
+    }
+
     // ------------------------------------------------------------ definition
 
     void writeDefinitionHead()
@@ -641,23 +694,309 @@ private:
         return keys;
     }
 
+    // Each index's key for a stored row, and whether the index holds it at
+    // all; a key the engine cannot encode is left to be found by row pointer.
+    std::vector<std::pair<std::optional<Bytes>, bool>> oldKeysOf(const Bytes& row)
+    {
+        std::vector<std::pair<std::optional<Bytes>, bool>> out;
+        if (def_.realIndexes.empty())
+            return out;
+        std::vector<Value> values = e_.decodeRow(def_, row);
+        for (const auto& ri : def_.realIndexes) {
+            bool allNull = true;
+            for (const auto& ic : ri.columns)
+                for (std::size_t k = 0; k < def_.columns.size(); ++k)
+                    if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
+                        allNull = false;
+            if (allNull && (ri.flags & kIndexIgnoreNulls)) {
+                out.emplace_back(std::nullopt, false);
+                continue;
+            }
+            try {
+                out.emplace_back(e_.indexKey(def_, ri, values), true);
+            } catch (const UnsupportedError&) {
+                out.emplace_back(std::nullopt, true);
+            }
+        }
+        return out;
+    }
+
     void checkUnique(const std::vector<std::optional<Bytes>>& keys, std::optional<RowId> self)
     {
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
             if (!def_.realIndexes[i].unique() || !keys[i])
                 continue;
-            for (const auto& e : e_.indexEntries(def_, def_.realIndexes[i]))
-                if (e.key == *keys[i] && (!self || e.row != *self))
-                    throw InvalidValueError(kDuplicate);
+            if (holdsKey(def_.realIndexes[i], *keys[i], self))
+                throw InvalidValueError(kDuplicate);
         }
     }
 
-    // Drops the entry of `remove` (found by its row pointer) and adds `add`,
-    // then writes the index again: in place when it is one page, else on new
-    // pages with the definition switched to them afterwards.
-    void changeIndex(std::size_t i, std::optional<RowId> remove, std::optional<std::pair<Bytes, RowId>> add)
+    // Whether another row than `self` has this key: down the tree to the
+    // first entry of the key, then along the leaves while the key lasts.
+    bool holdsKey(const RealIndex& ri, const Bytes& key, std::optional<RowId> self)
+    {
+        std::vector<PathStep> path;
+        if (!descend(ri, key, RowId{0, 0}, path)) {
+            for (const auto& e : e_.indexEntries(def_, ri))
+                if (e.key == key && (!self || e.row != *self))
+                    return true;
+            return false;
+        }
+        IndexPage leaf = std::move(path.back().content);
+        std::set<uint32_t> seen;
+        for (;;) {
+            for (const auto& e : leaf.entries) {
+                if (e.key < key)
+                    continue;
+                if (e.key != key)
+                    return false;
+                if (!self || e.row != *self)
+                    return true;
+            }
+            if (leaf.next == 0 || !seen.insert(leaf.next).second || leaf.next >= e_.file.pageCount())
+                return false;
+            leaf = parseIndexPage(e_.file.read(leaf.next));
+        }
+    }
+
+    // Changes one index for one row: `remove` drops the row's entry (its old
+    // key, when the engine can encode it, finds it in the tree), `add` adds
+    // one. Edits touch the leaf and the pages above it; shapes the editor does
+    // not handle (a parent that would overflow or empty, Access's tail pages)
+    // fall back to writing the index whole.
+    void changeIndex(std::size_t i, std::optional<RowId> remove, std::optional<std::pair<Bytes, RowId>> add,
+                     const std::optional<Bytes>& oldKey = std::nullopt, bool oldHadEntry = true)
     {
         RealIndex& ri = def_.realIndexes[i];
+        if (remove && add && oldKey && *oldKey == add->first && *remove == add->second)
+            return;  // same key, same row
+        bool removed = !remove || !oldHadEntry;
+        if (!removed && oldKey)
+            removed = deleteEntry(ri, *oldKey, *remove);
+        if (removed && (!add || insertEntry(ri, add->first, add->second)))
+            return;
+        rewriteIndex(ri, removed ? std::nullopt : remove, add);
+    }
+
+    static bool entryLess(const Bytes& ak, RowId ar, const Bytes& bk, RowId br)
+    {
+        if (ak != bk)
+            return ak < bk;
+        return ar.pointer() < br.pointer();
+    }
+
+    struct PathStep {
+        uint32_t page;
+        IndexPage content;
+        std::size_t slot;  // the entry taken down, in a node
+    };
+
+    bool descend(const RealIndex& ri, const Bytes& key, RowId row, std::vector<PathStep>& path)
+    {
+        std::set<uint32_t> seen;
+        uint32_t n = ri.rootPage;
+        for (;;) {
+            if (n == 0 || n >= e_.file.pageCount() || !seen.insert(n).second || path.size() > 16)
+                return false;
+            IndexPage p = parseIndexPage(e_.file.read(n));
+            if (p.type == kPageIndexLeaf) {
+                path.push_back({n, std::move(p), 0});
+                return true;
+            }
+            if (p.tail != 0 || p.entries.empty())
+                return false;
+            std::size_t s = 0;
+            while (s + 1 < p.entries.size() && entryLess(p.entries[s].key, p.entries[s].row, key, row))
+                ++s;
+            uint32_t child = p.entries[s].child;
+            path.push_back({n, std::move(p), s});
+            n = child;
+        }
+    }
+
+    std::vector<PathStep> pathTo(const RealIndex& ri, const Bytes& key, RowId row)
+    {
+        std::vector<PathStep> path;
+        if (!descend(ri, key, row, path))
+            path.clear();
+        return path;
+    }
+
+    bool writeIndexPage(uint32_t n, const IndexPage& p)
+    {
+        Page out;
+        if (!buildIndexPage(p, def_.page, out))
+            return false;
+        e_.file.write(n, out);
+        return true;
+    }
+
+    // After a page's last entry changed, the entries above that name it.
+    bool propagateLast(std::vector<PathStep>& path, std::size_t level)
+    {
+        for (std::size_t l = level; l-- > 0;) {
+            PathStep& up = path[l];
+            const IndexPageEntry& last = path[l + 1].content.entries.back();
+            IndexPageEntry& e = up.content.entries[up.slot];
+            if (e.key == last.key && e.row == last.row)
+                return true;
+            e.key = last.key;
+            e.row = last.row;
+            if (!writeIndexPage(up.page, up.content))
+                return false;
+            if (up.slot + 1 != up.content.entries.size())
+                return true;
+        }
+        return true;
+    }
+
+    bool insertEntry(RealIndex& ri, const Bytes& key, RowId row)
+    {
+        std::vector<PathStep> path = pathTo(ri, key, row);
+        if (path.empty())
+            return false;
+        PathStep& leaf = path.back();
+        auto& es = leaf.content.entries;
+        std::size_t pos = 0;
+        while (pos < es.size() && entryLess(es[pos].key, es[pos].row, key, row))
+            ++pos;
+        es.insert(es.begin() + long(pos), IndexPageEntry{key, row, 0});
+        const bool last = pos + 1 == es.size();
+        Page out;
+        if (buildIndexPage(leaf.content, def_.page, out)) {
+            e_.file.write(leaf.page, out);
+            return !last || propagateLast(path, path.size() - 1);
+        }
+        // Split: an append keeps the old page full and starts a new one;
+        // otherwise the entries are shared half and half.
+        std::size_t keep = last ? es.size() - 1 : es.size() / 2;
+        IndexPage right;
+        right.type = kPageIndexLeaf;
+        right.entries.assign(es.begin() + long(keep), es.end());
+        IndexPage left = leaf.content;
+        left.entries.resize(keep);
+        if (left.entries.empty())
+            return false;
+        PathStep* parent = path.size() > 1 ? &path[path.size() - 2] : nullptr;
+        IndexPage up;
+        if (parent) {
+            up = parent->content;
+            auto& ue = up.entries;
+            ue[parent->slot] = IndexPageEntry{left.entries.back().key, left.entries.back().row, leaf.page};
+            ue.insert(ue.begin() + long(parent->slot) + 1, IndexPageEntry{right.entries.back().key, right.entries.back().row, 0});
+            Page scratch;
+            if (!buildIndexPage(up, def_.page, scratch))
+                return false;
+        }
+        const uint32_t q = e_.allocatePage();
+        right.prev = leaf.page;
+        right.next = left.next;
+        left.next = q;
+        if (!writeIndexPage(q, right))
+            return false;
+        if (ri.usageMap)
+            mapSet(ri.usageMap, q);
+        if (right.next) {
+            IndexPage after = parseIndexPage(e_.file.read(right.next));
+            after.prev = q;
+            writeIndexPage(right.next, after);
+        }
+        if (!writeIndexPage(leaf.page, left))
+            return false;
+        if (parent) {
+            up.entries[parent->slot + 1].child = q;
+            writeIndexPage(parent->page, up);
+            parent->content = std::move(up);
+            if (parent->slot + 2 == parent->content.entries.size()) {
+                parent->slot += 1;
+                path.back().content = std::move(right);
+                return propagateLast(path, path.size() - 2);
+            }
+            return true;
+        }
+        // The root was the only leaf: a new root above the two.
+        IndexPage root;
+        root.type = kPageIndexNode;
+        root.entries.push_back({left.entries.back().key, left.entries.back().row, leaf.page});
+        root.entries.push_back({right.entries.back().key, right.entries.back().row, q});
+        const uint32_t r = e_.allocatePage();
+        if (!writeIndexPage(r, root))
+            return false;
+        if (ri.usageMap)
+            mapSet(ri.usageMap, r);
+        writeDefinitionField(ri.defOffset + 38, r);
+        ri.rootPage = r;
+        return true;
+    }
+
+    bool deleteEntry(RealIndex& ri, const Bytes& key, RowId row)
+    {
+        std::vector<PathStep> path = pathTo(ri, key, row);
+        if (path.empty())
+            return false;
+        PathStep& leaf = path.back();
+        auto& es = leaf.content.entries;
+        auto it = std::find_if(es.begin(), es.end(), [&](const IndexPageEntry& e) { return e.row == row && e.key == key; });
+        if (it == es.end())
+            return false;
+        const bool last = it + 1 == es.end();
+        es.erase(it);
+        if (!es.empty() || path.size() == 1) {
+            if (!writeIndexPage(leaf.page, leaf.content))
+                return false;
+            return !last || es.empty() || propagateLast(path, path.size() - 1);
+        }
+        // The leaf empties: its parent lets go of it and its neighbours close ranks.
+        PathStep& parent = path[path.size() - 2];
+        if (parent.content.entries.size() == 1)
+            return false;
+        const bool parentLast = parent.slot + 1 == parent.content.entries.size();
+        parent.content.entries.erase(parent.content.entries.begin() + long(parent.slot));
+        if (!writeIndexPage(parent.page, parent.content))
+            return false;
+        if (leaf.content.prev) {
+            IndexPage before = parseIndexPage(e_.file.read(leaf.content.prev));
+            before.next = leaf.content.next;
+            writeIndexPage(leaf.content.prev, before);
+        }
+        if (leaf.content.next) {
+            IndexPage after = parseIndexPage(e_.file.read(leaf.content.next));
+            after.prev = leaf.content.prev;
+            writeIndexPage(leaf.content.next, after);
+        }
+        releaseIndexPage(ri, leaf.page);
+        if (parentLast) {
+            parent.slot = parent.content.entries.size() - 1;
+            path.pop_back();
+            // The parent's new last entry is the one now above it.
+            if (path.size() > 1) {
+                PathStep& grand = path[path.size() - 2];
+                IndexPageEntry& e = grand.content.entries[grand.slot];
+                e.key = parent.content.entries.back().key;
+                e.row = parent.content.entries.back().row;
+                if (!writeIndexPage(grand.page, grand.content))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // A page no index reaches any more: out of the index's map, into the
+    // global map of free pages.
+    void releaseIndexPage(const RealIndex& ri, uint32_t n)
+    {
+        Page p = e_.file.read(n);
+        p[0] = kPageData;
+        put32(p.data() + kDataOwner, 0);
+        put16(p.data() + kDataRowCount, 0);
+        e_.file.write(n, p);
+        if (ri.usageMap)
+            mapClear(ri.usageMap, n);
+        e_.releasePage(n);
+    }
+
+    void rewriteIndex(RealIndex& ri, std::optional<RowId> remove, std::optional<std::pair<Bytes, RowId>> add)
+    {
         std::vector<IndexEntry> entries = e_.indexEntries(def_, ri);
         std::vector<IndexEntry> before = entries;
         if (remove)
@@ -666,11 +1005,7 @@ private:
                           entries.end());
         if (add) {
             IndexEntry ne{add->first, add->second};
-            auto less = [](const IndexEntry& a, const IndexEntry& b) {
-                if (a.key != b.key)
-                    return a.key < b.key;
-                return a.row.pointer() < b.row.pointer();
-            };
+            auto less = [](const IndexEntry& a, const IndexEntry& b) { return entryLess(a.key, a.row, b.key, b.row); };
             entries.insert(std::upper_bound(entries.begin(), entries.end(), ne, less), ne);
         }
         if (entries.size() == before.size() &&
@@ -750,14 +1085,8 @@ private:
         }
         writeDefinitionField(ri.defOffset + 38, rootPage);
         ri.rootPage = rootPage;
-        // The old pages are no longer reached; mark them as no index's.
-        for (uint32_t old : oldPages) {
-            Page p = e_.file.read(old);
-            p[0] = kPageData;
-            put32(p.data() + kDataOwner, 0);
-            put16(p.data() + kDataRowCount, 0);
-            e_.file.write(old, p);
-        }
+        for (uint32_t old : oldPages)
+            releaseIndexPage(ri, old);
     }
 
     std::vector<uint32_t> indexPages(const RealIndex& ri)
@@ -784,8 +1113,8 @@ private:
 
     Engine& e_;
     PageFile::Lock lock_;
-    TableDef def_;
     TableDef& cached_;
+    TableDef def_;
     uint32_t lastPage_ = 0;
     uint32_t lvalPage_ = 0;
 };

@@ -19,7 +19,7 @@ TQuickRep::TQuickRep(vcl::TComponent* owner) : vcl::TComponent(owner)
     // A new report looks for the default printer, so without one it cannot be
     // made while printers are installed. Its page starts as A4 on any printer;
     // a stored page replaces it, so the driver's own paper is not asked for.
-    vcl::TPrinter printer;
+    vcl::TPrinter printer(vcl::TPrinter::DriverReading::Skip);
     Page.Values = {100, 2970, 100, 2100, 100, 100, 0};
 }
 

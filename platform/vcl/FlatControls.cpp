@@ -90,8 +90,10 @@ protected:
     void focusInEvent(QFocusEvent* e) override
     {
         QLineEdit::focusInEvent(e);
-        if (e->reason() != Qt::MouseFocusReason)
-            selectAll();  // what the operator types next replaces the text
+        // What the operator types next replaces the text; but a click places the
+        // caret, and a closing context menu gives back the caret it was opened at.
+        if (e->reason() != Qt::MouseFocusReason && e->reason() != Qt::PopupFocusReason)
+            selectAll();
     }
     void changeEvent(QEvent* e) override
     {
@@ -134,6 +136,10 @@ void TFlatEdit::updateLook()
 {
     if (!widget())
         return;
+    if (Loading()) {
+        appearancePending_ = true;
+        return;
+    }
     fillPalette(widget(), currentFill());
     widget()->update();
 }
@@ -164,6 +170,7 @@ void TFlatEdit::setColorBorder(const QColor& c)
 
 void TFlatEdit::Loaded()
 {
+    TEdit::Loaded();
     // The field is as high as its font's text plus the frame and a pixel of air.
     setHeight(QFontMetrics(Font()).height() + 6);
 }
@@ -210,6 +217,10 @@ public:
         open = true;
         update();
         QComboBox::showPopup();
+        // The list highlights the entry that the box's text names, or none: Enter
+        // takes the highlighted entry, and typed text that names none must stay.
+        const int match = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        view()->setCurrentIndex(match >= 0 ? model()->index(match, modelColumn(), rootModelIndex()) : QModelIndex());
     }
     void hidePopup() override
     {
@@ -301,7 +312,7 @@ TFlatComboBox::TFlatComboBox(TComponent* owner) : TWinControl(owner)
     combo->setFocusPolicy(Qt::StrongFocus);
     routeKeysOf(combo);
     QObject::connect(combo, &QComboBox::editTextChanged, this, [this] {
-        if (OnChange)
+        if (OnChange && !Loading())
             guarded([&] { OnChange(this); });
     });
     appearanceChanged();
@@ -326,7 +337,14 @@ void TFlatComboBox::appearanceChanged()
 }
 
 QString TFlatComboBox::Text() const { return static_cast<QComboBox*>(widget())->currentText(); }
-void TFlatComboBox::setText(const QString& text) { static_cast<QComboBox*>(widget())->setEditText(text); }
+// As the system's drop-down box does, new text selects the entry that it
+// names exactly, or no entry.
+void TFlatComboBox::setText(const QString& text)
+{
+    auto* combo = static_cast<QComboBox*>(widget());
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+}
 
 QStringList TFlatComboBox::Items() const
 {

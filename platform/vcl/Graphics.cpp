@@ -2,13 +2,11 @@
 
 #include "Layout.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include <jpeglib.h>
@@ -92,6 +90,20 @@ void registerPictureFormat(const std::string& name, std::string signature, Pictu
 
 void unregisterPictureFormat(const std::string& name) { formats().erase(name); }
 
+void registerBitmapFormats()
+{
+    auto decoder = [](const char* format) {
+        return [format](std::span<const std::uint8_t> bytes) {
+            QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), format);
+            if (image.isNull())
+                throw rtl::EInvalidGraphic("Bitmap image is not valid");
+            return image;
+        };
+    };
+    registerPictureFormat("BMP", "BM", decoder("BMP"));
+    registerPictureFormat("PNG", "\x89PNG", decoder("PNG"));
+}
+
 QImage decodePicture(std::span<const std::uint8_t> bytes)
 {
     for (const auto& [name, format] : formats()) {
@@ -103,24 +115,94 @@ QImage decodePicture(std::span<const std::uint8_t> bytes)
     throw rtl::EInvalidGraphic("Unknown picture format");
 }
 
+namespace {
+
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
+// One image of an icon file: a PNG stream, or a bitmap of twice the icon's
+// height (colour rows, then the 1-bit mask rows, both bottom-up). Returns a
+// null image for anything malformed; nothing is read outside the entry.
+QImage iconImage(std::span<const std::uint8_t> b)
+{
+    static const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
+    if (b.size() >= 8 && std::equal(std::begin(png), std::end(png), b.begin()))
+        return QImage::fromData(b.data(), static_cast<int>(b.size()), "PNG");
+    if (b.size() < 40 || le32(b, 0) < 40)
+        return {};
+    const std::uint32_t header = le32(b, 0), width = le32(b, 4), height = le32(b, 8) / 2, bits = le16(b, 14);
+    if (width == 0 || width > 256 || height == 0 || height > 256 || le32(b, 16) != 0)
+        return {};
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return {};
+    std::size_t colours = bits <= 8 ? (le32(b, 32) ? le32(b, 32) : 1u << bits) : 0;
+    if (colours > 256)
+        return {};
+    const std::size_t palette = header, pixels = palette + colours * 4;
+    const std::size_t rowBytes = ((width * bits + 31) / 32) * 4, maskBytes = ((width + 31) / 32) * 4;
+    const std::size_t mask = pixels + rowBytes * height;
+    if (mask + maskBytes * height > b.size())
+        return {};
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::size_t row = pixels + rowBytes * (height - 1 - y), maskRow = mask + maskBytes * (height - 1 - y);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            QRgb c;
+            if (bits == 32 || bits == 24) {
+                const std::size_t at = row + x * (bits / 8);
+                c = qRgba(b[at + 2], b[at + 1], b[at], bits == 32 ? b[at + 3] : 0xFF);
+            } else {
+                std::uint32_t index = bits == 8 ? b[row + x]
+                                    : bits == 4 ? (b[row + x / 2] >> (x % 2 ? 0 : 4)) & 0x0F
+                                                : (b[row + x / 8] >> (7 - x % 8)) & 1;
+                if (index >= colours)
+                    return {};
+                const std::size_t at = palette + index * 4;
+                c = qRgb(b[at + 2], b[at + 1], b[at]);
+            }
+            const bool transparent = (b[maskRow + x / 8] >> (7 - x % 8)) & 1;
+            if (transparent && bits != 32)
+                c = qRgba(0, 0, 0, 0);
+            image.setPixel(static_cast<int>(x), static_cast<int>(y), c);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+std::vector<QImage> decodeIconFile(std::span<const std::uint8_t> bytes)
+{
+    std::vector<QImage> images;
+    if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
+        throw rtl::EInvalidGraphic("Invalid icon");
+    const std::size_t count = le16(bytes, 4);
+    if (6 + 16 * count > bytes.size())
+        throw rtl::EInvalidGraphic("Invalid icon");
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const std::size_t size = le32(bytes, entry + 8), offset = le32(bytes, entry + 12);
+        if (offset > bytes.size() || size > bytes.size() - offset)
+            throw rtl::EInvalidGraphic("Invalid icon");
+        QImage image = iconImage(bytes.subspan(offset, size));
+        if (image.isNull())
+            throw rtl::EInvalidGraphic("Invalid icon");
+        images.push_back(image);
+    }
+    if (images.empty())
+        throw rtl::EInvalidGraphic("Invalid icon");
+    return images;
+}
+
 QIcon iconFromResource(const std::string& name)
 {
-    auto bytes = findResource(name);
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
     QIcon icon;
-    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
-        if (i > 0 && !reader.jumpToNextImage())
-            break;
-        QImage image = reader.read();
-        if (image.isNull())
-            break;
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    if (icon.isNull())
+    try {
+        for (const QImage& image : decodeIconFile(findResource(name)))
+            icon.addPixmap(QPixmap::fromImage(image));
+    } catch (const rtl::EInvalidGraphic&) {
         throw rtl::EInvalidGraphic("Invalid icon " + name);
+    }
     return icon;
 }
 

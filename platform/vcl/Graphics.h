@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -26,6 +27,11 @@ using PictureDecoder = std::function<QImage(std::span<const std::uint8_t>)>;
 void registerPictureFormat(const std::string& name, std::string signature, PictureDecoder decoder);
 void unregisterPictureFormat(const std::string& name);
 QImage decodePicture(std::span<const std::uint8_t> bytes);
+// The toolkit's own bitmap formats (BMP, PNG), which need no plugin.
+void registerBitmapFormats();
+
+// The images of an icon file (bitmaps of 1 to 32 bits, or PNG); EInvalidGraphic when it is damaged.
+std::vector<QImage> decodeIconFile(std::span<const std::uint8_t> bytes);
 
 // An icon from a named resource holding an icon file with one or more images.
 QIcon iconFromResource(const std::string& name);

@@ -120,6 +120,7 @@ void readNode(const layout::Node& node, TComponent& component, TForm& root, Read
         if (it == classes().end())
             throw rtl::EReadError("Class " + childNode.className + " not found");
         TComponent* child = it->second(&root);
+        child->setLoading(true);
         child->setName(QString::fromStdString(childNode.name));
         if (auto* control = qobject_cast<TControl*>(child)) {
             auto* parent = qobject_cast<TWinControl*>(&component);
@@ -152,6 +153,7 @@ void readLayout(TForm& form, const layout::Node& root, const Published& publishe
     context.root_ = &form;
     context.published_ = &published;
     form.setName(QString::fromStdString(root.name));
+    form.setLoading(true);
     // Fields are bound as the components come into being, so bind them all once more at the end.
     readNode(root, form, form, context);
     for (TComponent* c : form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly))
@@ -162,7 +164,11 @@ void readLayout(TForm& form, const layout::Node& root, const Published& publishe
             throw rtl::EReadError("Invalid property path: " + ref.path + " not found");
         assign(target);
     }
-    for (TComponent* c : form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly))
+    const auto components = form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly);
+    for (TComponent* c : components)
+        c->setLoading(false);
+    form.setLoading(false);
+    for (TComponent* c : components)
         c->Loaded();
     form.Loaded();
 }

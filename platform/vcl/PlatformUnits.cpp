@@ -47,6 +47,8 @@ rtl::UnitEntry plain(const char* name) { return {name, nullptr, nullptr}; }
 
 void startClasses() { registerStandardClasses(); }
 
+void startBitmaps() { registerBitmapFormats(); }
+
 void startJpeg() { registerPictureFormat("JPEG", std::string("\xFF\xD8", 2), decodeJpeg); }
 void stopJpeg() { unregisterPictureFormat("JPEG"); }
 
@@ -79,6 +81,7 @@ void registerStandardClasses()
     registerClass<TBevel>("TBevel");
     registerClass<TTimer>("TTimer");
     registerClass<TDataSource>("TDataSource");
+    registerClass<TDBGrid>("TDBGrid");
     registerClass<TFlatEdit>("TFlatEdit");
     registerClass<TFlatComboBox>("TFlatComboBox");
     registerClass<TFlatPanel>("TFlatPanel");
@@ -111,6 +114,18 @@ void installSystemBoxes()
     });
 }
 
+void setUnitSteps(std::vector<rtl::UnitEntry>& units, const std::string& name, void (*initialization)(),
+                  void (*finalization)())
+{
+    for (auto& unit : units)
+        if (unit.name == name) {
+            unit.initialization = initialization;
+            unit.finalization = finalization;
+            return;
+        }
+    throw rtl::EInvalidOperation("No unit " + name);
+}
+
 std::vector<rtl::UnitEntry> platformUnits()
 {
     std::vector<rtl::UnitEntry> units = {
@@ -136,7 +151,7 @@ std::vector<rtl::UnitEntry> platformUnits()
         plain("classes: multi-monitor support"),
         unit<installFontSubstitutes, noWork>("graphics: fonts and their stand-ins"),
         plain("graphics: pens, brushes and canvases"),
-        plain("graphics: bitmaps and metafiles"),
+        unit<startBitmaps, noWork>("graphics: bitmaps and metafiles"),
         plain("graphics: icons"),
         plain("graphics: colour palettes"),
         plain("graphics: image lists"),

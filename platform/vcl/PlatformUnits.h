@@ -19,6 +19,12 @@ namespace vcl {
 constexpr int platformUnitCount = 88;
 std::vector<rtl::UnitEntry> platformUnits();
 
+// Gives the named platform unit its steps, for layers above this library (the
+// database access and the report pack register their classes this way).
+// EInvalidOperation when the table has no unit of that name.
+void setUnitSteps(std::vector<rtl::UnitEntry>& units, const std::string& name, void (*initialization)(),
+                  void (*finalization)());
+
 // The classes the standard and flat-style units register, for tests that build forms without the units.
 void registerStandardClasses();
 

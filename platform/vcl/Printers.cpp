@@ -196,9 +196,25 @@ struct TPrinter::Destination {
     }
 };
 
+// The driver's record as read, kept for questions about other paper sizes.
+struct TPrinter::Driver {
+    std::unique_ptr<NamedDestination> dest;
+    PrinterCapabilities caps;
+};
+
+namespace {
+std::shared_ptr<TPrinter::Driver> readDriver(std::unique_ptr<NamedDestination> dest)
+{
+    auto driver = std::make_shared<TPrinter::Driver>();
+    driver->caps = readCapabilities(*dest);
+    driver->dest = std::move(dest);
+    return driver;
+}
+}  // namespace
+
 int TPrinter::LastJobId() { return lastJobId.load(); }
 
-TPrinter::TPrinter()
+TPrinter::TPrinter(DriverReading reading)
 {
     followCurrentServer();
     // The default first: one question to the spooler on the usual path. Only
@@ -207,6 +223,10 @@ TPrinter::TPrinter()
         printerName_ = destinationName(*chosen);
         destination_ = std::make_shared<Destination>();
         destination_->dest = chosen;
+        if (reading == DriverReading::Read)
+            reading_ = std::async(std::launch::async, [dest = destination_] {
+                return readDriver(std::make_unique<NamedDestination>(*dest->dest));
+            });
         return;
     }
     if (!Printers().isEmpty())
@@ -217,7 +237,7 @@ const QStringList& TPrinter::Printers() const
 {
     if (!printers_) {
         printers_ = installedPrinters(nullptr);
-        // A default that the list lacks is not installed: none at all is.
+        // The default counts among the installed printers however it was named.
         if (!printerName_.isEmpty() && !printers_->contains(printerName_))
             printers_->append(printerName_);
     }
@@ -226,14 +246,17 @@ const QStringList& TPrinter::Printers() const
 
 const PrinterCapabilities& TPrinter::Capabilities() const
 {
-    if (!capabilities_) {
+    if (!driver_ && reading_.valid())
+        driver_ = reading_.get();
+    if (!driver_) {
         if (printerName_.isEmpty())
             throw EPrinter("There is no default printer currently selected");
-        capabilities_ = destination_ && destination_->dest
-            ? readCapabilities(NamedDestination(*destination_->dest))
-            : readPrinterCapabilities(printerName_);
+        followCurrentServer();
+        driver_ = destination_ && destination_->dest
+            ? readDriver(std::make_unique<NamedDestination>(*destination_->dest))
+            : readDriver(std::make_unique<NamedDestination>(printerName_));
     }
-    return *capabilities_;
+    return driver_->caps;
 }
 
 DeviceMode& TPrinter::JobDeviceMode()
@@ -249,7 +272,11 @@ void TPrinter::SelectPrinter(const QString& name)
         throw EPrinter("Printing in progress");
     if (!Printers().contains(name))
         throw EPrinter("Printer selected is not valid");
-    capabilities_ = readPrinterCapabilities(name);
+    if (reading_.valid())
+        reading_.wait();
+    reading_ = {};
+    followCurrentServer();
+    driver_ = readDriver(std::make_unique<NamedDestination>(name));
     printerName_ = name;
     destination_.reset();
     jobMode_.reset();
@@ -272,10 +299,10 @@ void TPrinter::BeginDoc()
         throw EPrinter("Printing in progress");
 
     const DeviceMode& job = JobDeviceMode();
-    PrinterCapabilities& caps = *capabilities_;
+    PrinterCapabilities& caps = driver_->caps;
     // The rim of the paper the job asks for, which may differ from the default's.
     if (job.paperWidth != caps.deviceMode.paperWidth || job.paperLength != caps.deviceMode.paperLength) {
-        NamedDestination dest(printerName_);
+        const NamedDestination& dest = *driver_->dest;
         cups_size_t size{};
         if (dest.info
             && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest.dest, dest.info, job.paperWidth * 10,

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -42,9 +43,11 @@ struct PrinterCapabilities {
 
 class TPrinter {
 public:
-    // Lists the printers. With printers but no usable default it raises
-    // "There is no default printer currently selected".
-    TPrinter();
+    enum class DriverReading { Read, Skip };
+    // Finds the default printer. With printers but no usable default it raises
+    // "There is no default printer currently selected". Unless told to skip
+    // it, the default's driver is read meanwhile, in the background.
+    explicit TPrinter(DriverReading reading = DriverReading::Read);
     ~TPrinter();
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
@@ -89,6 +92,9 @@ public:
     // The spooler id of the last job any printer object of this process sent.
     static int LastJobId();
 
+    // The driver's record as read from the spooler (defined where it is read).
+    struct Driver;
+
 private:
     void startJob();
     void submit();
@@ -97,10 +103,11 @@ private:
 
     mutable std::optional<QStringList> printers_;
     QString printerName_;
-    // The spooler's record of the printer, kept from the listing so that
-    // reading its driver needs no second look-up.
+    // The spooler's record of the default, kept from its look-up so that
+    // reading its driver needs no second one.
     std::shared_ptr<Destination> destination_;
-    mutable std::optional<PrinterCapabilities> capabilities_;
+    mutable std::shared_ptr<Driver> driver_;
+    mutable std::future<std::shared_ptr<Driver>> reading_;
     std::optional<DeviceMode> jobMode_;
     std::unique_ptr<QPdfWriter> device_;
     std::unique_ptr<QPainter> painter_;

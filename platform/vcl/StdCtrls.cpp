@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace vcl {
 
 namespace {
@@ -95,6 +98,7 @@ void TLabel::appearanceChanged()
 
 void TLabel::Loaded()
 {
+    TControl::Loaded();
     loading_ = false;
     adjustSize();
 }
@@ -126,7 +130,7 @@ void TEdit::wire()
     QLineEdit* f = field();
     f->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(f, &QLineEdit::textChanged, this, [this] {
-        if (OnChange)
+        if (OnChange && !Loading())  // the stored text is no change
             guarded([&] { OnChange(this); });
     });
     routeKeysOf(f);
@@ -176,13 +180,65 @@ void TBitBtn::captionChanged()
 void TBitBtn::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
 {
     if (name == "Glyph.Data") {
-        QImage glyph = decodePicture(findResource(value.text()));
-        static_cast<QPushButton*>(widget())->setIcon(QIcon(QPixmap::fromImage(glyph)));
-    } else if (name == "NumGlyphs" || name == "Kind" || name == "ModalResult") {
+        glyph_ = decodePicture(findResource(value.text()));
+        showGlyph();
+    } else if (name == "NumGlyphs") {
+        numGlyphs_ = std::clamp(static_cast<int>(value.integer()), 1, 4);
+        showGlyph();
+    } else if (name == "Kind" || name == "ModalResult") {
         // Only the one picture is shown; the button's kind sets no result of its own here.
     } else {
         TWinControl::setStoredProperty(name, value, context);
     }
+}
+
+void TBitBtn::Loaded()
+{
+    TWinControl::Loaded();
+    showGlyph();
+}
+
+void TBitBtn::showGlyph()
+{
+    auto* button = static_cast<QPushButton*>(widget());
+    if (glyph_.isNull()) {
+        button->setIcon(QIcon());
+        return;
+    }
+    const int width = glyph_.width() / numGlyphs_;
+    QImage first = glyph_.copy(0, 0, width, glyph_.height());
+    button->setIcon(QIcon(QPixmap::fromImage(first)));
+    button->setIconSize(first.size());
+}
+
+// ---- TDBGrid
+
+TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner)
+{
+    auto* w = new PaintedWidget;
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->paint = [this, w](QPainter& p) {
+        p.fillRect(w->rect(), Color());
+        p.setPen(colorFromName("clBtnShadow"));
+        p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+    };
+    setWidget(w);
+    routeKeysOf(w);
+    color_ = colorFromName("clWindow");
+}
+
+void TDBGrid::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
+{
+    if (name == "DataSource")
+        context.fixup(value.ref(), [this](TComponent* target) { dataSource_ = target; });
+    else if (name == "TitleFont.Name")
+        titleFont_.setFamily(value.qtext());
+    else if (name == "TitleFont.Height")
+        titleFont_.setPixelSize(static_cast<int>(std::abs(value.integer())));
+    else if (name == "TitleFont.Charset" || name == "TitleFont.Color" || name == "TitleFont.Style") {
+        // An inert grid keeps only the title font's face and size.
+    } else
+        TWinControl::setStoredProperty(name, value, context);
 }
 
 // ---- TImage

@@ -60,15 +60,39 @@ private:
     void wire();
 };
 
-// A push button with a caption and an optional glyph.
+// A push button with a caption and an optional glyph. A glyph picture may hold
+// NumGlyphs images side by side (normal, disabled, ...); the first is shown.
 class TBitBtn : public TWinControl {
     Q_OBJECT
 public:
     explicit TBitBtn(TComponent* owner);
     void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    void Loaded() override;
+    const QImage& Glyph() const { return glyph_; }
+    int NumGlyphs() const { return numGlyphs_; }
 
 protected:
     void captionChanged() override;
+
+private:
+    void showGlyph();
+    QImage glyph_;
+    int numGlyphs_ = 1;
+};
+
+// A grid over a data source. Here it only holds its link and draws its frame:
+// no form of this program shows one.
+class TDBGrid : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TDBGrid(TComponent* owner);
+    TComponent* DataSource() const { return dataSource_; }
+    QFont TitleFont() const { return titleFont_; }
+    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+
+private:
+    QPointer<TComponent> dataSource_;
+    QFont titleFont_;
 };
 
 // A picture, drawn at its origin or stretched over the whole control, without smoothing.

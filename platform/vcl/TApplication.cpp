@@ -6,6 +6,7 @@
 #include "Graphics.h"
 #include "Layout.h"
 #include "Program.h"
+#include "TimeSeparator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,6 +68,23 @@ protected:
     }
 };
 
+// New regional settings reach the toolkit as a locale change of the
+// application (which passes it on to each window): the date and time texts
+// take the time separator from them, so it is read again.
+class LocaleWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LocaleChange
+            && (watched == qApp || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())))
+            rtl::ReadTimeSeparator();
+        return false;
+    }
+};
+
 int startupShowCommand() { return showCommand; }
 void setStartupShowCommand(int command) { showCommand = command; }
 
@@ -112,6 +130,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner)
     } catch (const rtl::Exception&) {
         // A program without an icon of its own shows the desktop's default.
     }
+    qApp->installEventFilter(new LocaleWatcher(this));
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         ownsSignal_ = true;

@@ -48,6 +48,9 @@ public:
     virtual void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context);
     // Called once the whole layout has been read and references are resolved.
     virtual void Loaded() {}
+    // True while a layout is being read into the component.
+    bool Loading() const { return loading_; }
+    void setLoading(bool on) { loading_ = on; }
 
 protected:
     virtual void BeforeDestruction() {}
@@ -58,6 +61,7 @@ protected:
 
 private:
     static void destroy(TComponent* component);
+    bool loading_ = false;
 };
 
 }  // namespace vcl

@@ -57,7 +57,7 @@ void TControl::setWidget(QWidget* widget)
 {
     widget_ = widget;
     widget_->hide();
-    appearanceChanged();
+    requestAppearance();
 }
 
 TForm* TControl::parentForm() const
@@ -135,7 +135,7 @@ void TControl::setColor(const QColor& color)
 {
     color_ = color;
     parentColor_ = false;
-    appearanceChanged();
+    requestAppearance();
 }
 
 void TControl::setParentColor(bool on)
@@ -148,14 +148,14 @@ void TControl::setFont(const QFont& font)
 {
     font_ = font;
     parentFont_ = false;
-    appearanceChanged();
+    requestAppearance();
 }
 
 void TControl::setFontColor(const QColor& color)
 {
     fontColor_ = color;
     parentFont_ = false;
-    appearanceChanged();
+    requestAppearance();
 }
 
 void TControl::setParentFont(bool on)
@@ -180,7 +180,23 @@ void TControl::followParent()
             fontColor_ = parent_->FontColor();
         }
     }
+    requestAppearance();
+}
+
+void TControl::requestAppearance()
+{
+    if (Loading()) {
+        appearancePending_ = true;
+        return;
+    }
+    appearancePending_ = false;
     appearanceChanged();
+}
+
+void TControl::Loaded()
+{
+    if (appearancePending_)
+        requestAppearance();
 }
 
 void TControl::appearanceChanged()
@@ -262,7 +278,10 @@ void TControl::setStoredProperty(const std::string& name, const layout::Value& v
         setParentFont(false);  // glyphs come from Unicode text; the charset only marks the font as the control's own
     else if (name == "OnClick")
         OnClick = context.handler<TNotifyEvent>(value.text());
-    else
+    else if (name == "Hint" || name == "ShowHint" || name == "ParentShowHint") {
+        if (widget_ && name == "Hint")
+            widget_->setToolTip(value.qtext());
+    } else
         TComponent::setStoredProperty(name, value, context);
 }
 

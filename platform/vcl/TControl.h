@@ -78,6 +78,7 @@ public:
     virtual void Click();
 
     void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    void Loaded() override;
 
 protected:
     // A subclass hands over its widget once, in its constructor.
@@ -85,6 +86,10 @@ protected:
     // Called when the caption, colour or font in force have changed.
     virtual void captionChanged() {}
     virtual void appearanceChanged();
+    // Applies the appearance now, or once loading is over: a layout sets many
+    // colours and fonts, and each application costs a palette change.
+    void requestAppearance();
+    bool appearancePending_ = false;
     // Re-reads colour and font from the parent where they follow it.
     void followParent();
     void placeWidget();

@@ -173,6 +173,24 @@ bool TForm::CloseQuery()
     return canClose;
 }
 
+void TForm::setClientSize(int width, int height)
+{
+    clientWidth_ = width;
+    clientHeight_ = height;
+    QWidget* w = widget();
+    QSize frame = w->frameGeometry().size() - w->geometry().size();
+    TControl::SetBounds(Left(), Top(), width + frame.width(), height + frame.height());
+    w->resize(width, height);
+}
+
+void TForm::setAutoScroll(bool on)
+{
+    auto* area = static_cast<QScrollArea*>(widget());
+    const auto policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    area->setHorizontalScrollBarPolicy(policy);
+    area->setVerticalScrollBarPolicy(policy);
+}
+
 void TForm::setBorderIcons(unsigned icons)
 {
     borderIcons_ = icons;
@@ -186,8 +204,12 @@ void TForm::applyWindowFlags()
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (borderIcons_ & biMinimize)
         flags |= Qt::WindowMinimizeButtonHint;
-    if (borderIcons_ & biMaximize)
+    if (borderIcons_ & biMaximize && borderStyle_ == "bsSizeable")
         flags |= Qt::WindowMaximizeButtonHint;
+    if (borderStyle_ == "bsNone")
+        flags = Qt::Window | Qt::FramelessWindowHint;
+    else if (borderStyle_ == "bsDialog" || borderStyle_ == "bsToolWindow")
+        flags |= Qt::Dialog;
     QWidget* w = widget();
     bool shown = w->isVisible();
     w->setWindowFlags(flags);
@@ -285,12 +307,29 @@ void TForm::setStoredProperty(const std::string& name, const layout::Value& valu
         OnCloseQuery = context.handler<TCloseQueryEvent>(value.text());
     else if (name == "Visible")
         setVisible(value.boolean());
-    else
+    else if (name == "ClientWidth")
+        setClientSize(static_cast<int>(value.integer()), clientHeight_ > 0 ? clientHeight_ : Height());
+    else if (name == "ClientHeight")
+        setClientSize(clientWidth_ > 0 ? clientWidth_ : Width(), static_cast<int>(value.integer()));
+    else if (name == "AutoScroll")
+        setAutoScroll(value.boolean());
+    else if (name == "BorderStyle") {
+        const auto& style = value.text();
+        if (style != "bsSizeable" && style != "bsSingle" && style != "bsDialog" && style != "bsNone" &&
+            style != "bsToolWindow" && style != "bsSizeToolWin")
+            throw rtl::EReadError("Invalid property value: " + style);
+        borderStyle_ = style;
+        applyWindowFlags();
+    } else if (name == "Scaled" || name == "PixelsPerInch" || name == "Position" || name == "OldCreateOrder" ||
+               name == "TextHeight") {
+        // Positions are pixels at 96 dots per inch and stay as stored; the toolkit scales the whole window.
+    } else
         TWinControl::setStoredProperty(name, value, context);
 }
 
 void TForm::Loaded()
 {
+    TWinControl::Loaded();
     // The tab chain: within each parent by TabOrder, entering a container at its place.
     std::vector<QWidget*> chain;
     std::function<void(const TWinControl*)> walk = [&](const TWinControl* parent) {

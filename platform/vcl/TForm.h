@@ -80,6 +80,9 @@ public:
     TWinControl* ActiveControl() const;
     QIcon Icon() const { return icon_; }
     void setIcon(const QIcon& icon);
+    // The size of the area inside the frame; the outer size follows.
+    void setClientSize(int width, int height);
+    void setAutoScroll(bool on);
 
     void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
     void Loaded() override;
@@ -101,6 +104,8 @@ private:
 
     QWidget* content_ = nullptr;
     unsigned borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    std::string borderStyle_ = "bsSizeable";
+    int clientWidth_ = 0, clientHeight_ = 0;
     QIcon icon_;
     bool destroying_ = false;
 };

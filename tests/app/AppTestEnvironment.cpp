@@ -28,11 +28,11 @@ public:
         static char name[] = "Varnoct";
         static char* argv[] = {name, nullptr};
         vcl::setCommandLine(1, argv);
+        registerVarnoctResources();  // the program file's resources are there before anything starts
         vcl::startControls();
         vcl::registerStandardClasses();
         ado::registerAdoClasses();
         vcl::registerPictureFormat("JPEG", std::string("\xFF\xD8", 2), vcl::decodeJpeg);
-        registerVarnoctResources();
         rtl::comInitialize(rtl::ComModel::ApartmentThreaded);
 
         programFolder_ = std::make_unique<QTemporaryDir>();

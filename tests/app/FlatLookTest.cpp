@@ -24,7 +24,7 @@ protected:
         QWidget* w = form->window();
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWaitForWindowActive(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
     }
     void TearDown() override
     {

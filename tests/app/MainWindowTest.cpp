@@ -3,6 +3,7 @@
 #include "BackgroundPicture.h"
 #include "Gradient.h"
 #include "Graphics.h"
+#include "Icons.h"
 #include "TApplication.h"
 
 #include <QAbstractScrollArea>
@@ -35,7 +36,7 @@ protected:
         QWidget* w = form->window();
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWaitForWindowActive(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
     }
     QImage grabClient() const
     {
@@ -96,8 +97,9 @@ TEST_F(MainWindow, EveryComponentHasItsStoredPlaceSizeAndText)
     for (const auto& c : cases) {
         ASSERT_NE(c.control, nullptr);
         EXPECT_EQ(c.control->widget()->geometry(), c.geometry) << c.control->Name().toStdString();
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(c.control->Caption(), QString::fromUtf8(c.text)) << c.control->Name().toStdString();
+        }
     }
     EXPECT_FALSE(form->Label2->Caption().isEmpty());
     EXPECT_LE(QFontMetrics(form->Label2->Font()).horizontalAdvance(form->Label2->Caption()), 537);
@@ -290,6 +292,37 @@ TEST_F(MainWindow, TheBackgroundPictureIsADecodedGradientStretchedWithoutSmoothi
             repeatsARow |= shown == (picture.pixel(0, r) | 0xFF000000u);
         EXPECT_TRUE(repeatsARow) << "screen row " << y;
     }
+}
+
+TEST_F(MainWindow, TheWindowsIconHasEightImagesAndTheProgramsIconOne)
+{
+    auto images = vcl::decodeIconFile(windowIcon());
+    ASSERT_EQ(images.size(), 8u);
+    const int sizes[] = {32, 16, 48, 32, 16, 48, 32, 16};
+    for (std::size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(images[i].size(), QSize(sizes[i], sizes[i])) << i;
+    // Bit depths as the file's directory states them: two of 16 colours, three of 256, three of 32 bits.
+    auto bytes = windowIcon();
+    const int bits[] = {4, 4, 8, 8, 8, 32, 32, 32};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(bytes[6 + 16 * i + 6], bits[i]) << i;
+    // Something is drawn: the globe's blue and the tower's grey are in the large image.
+    bool blue = false, grey = false;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            QColor c = images[5].pixelColor(x, y);
+            blue |= c.alpha() == 255 && c.blue() > 180 && c.red() < 100;
+            grey |= c.alpha() == 255 && c.red() == c.green() && c.green() == c.blue() && c.red() > 150;
+        }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(grey);
+    EXPECT_FALSE(form->window()->windowIcon().isNull());
+
+    auto program = vcl::decodeIconFile(mainIcon());
+    ASSERT_EQ(program.size(), 1u);
+    EXPECT_EQ(program[0].size(), QSize(32, 32));
+    EXPECT_EQ(mainIcon()[6 + 6], 4);
+    EXPECT_FALSE(vcl::Application->Icon().isNull());
 }
 
 TEST_F(MainWindow, TheContactLineOpensTheMakersPageFromEveryPartOfIt)

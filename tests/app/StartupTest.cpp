@@ -3,14 +3,17 @@
 #include "PlatformUnits.h"
 #include "Program.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,17 @@ struct ChildRun {
     QStringList boxes;
 };
 
+bool catchesTerminate(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 // Runs the built program with the test seams set; a normal run is ended the way a logout ends it.
 ChildRun runProgram(const QStringList& environment, bool endItOurselves)
 {
@@ -56,8 +70,12 @@ ChildRun runProgram(const QStringList& environment, bool endItOurselves)
     program.start(QStringLiteral(VARNOCT_PROGRAM), {});
     EXPECT_TRUE(program.waitForStarted(10000));
     if (endItOurselves) {
-        // Wait for the window's show, then end the session.
-        program.waitForFinished(1500);
+        // Once the program catches SIGTERM (the application object is up), end the session the way a logout does.
+        QElapsedTimer clock;
+        clock.start();
+        while (program.state() == QProcess::Running && !catchesTerminate(program.processId()) && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        program.waitForFinished(300);
         if (program.state() == QProcess::Running)
             program.terminate();
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -136,9 +138,12 @@ TEST(Now, ReadsTheLocalClock)
     setenv("TZ", "CST-8", 1);
     tzset();
 
-    const std::time_t before = std::time(nullptr);
+    // Read the same clock that Now() reads: time() may come from a coarser
+    // clock that still shows the last second when Now() already has the next.
+    const auto wallSeconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = wallSeconds();
     const DateTime now = rtl::Now();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = wallSeconds();
 
     bool matched = false;
     for (std::time_t t = before; t <= after && !matched; ++t) {

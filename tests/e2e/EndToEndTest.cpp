@@ -56,6 +56,9 @@ Window findViewable(Display* d, const std::string& name)
     return found;
 }
 
+// A window may vanish between listing and asking about it; that is no error here.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 unsigned long pixelAt(XImage* image, int x, int y) { return XGetPixel(image, x, y) & 0xFFFFFF; }
 
 }  // namespace
@@ -68,6 +71,7 @@ TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZer
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName));
     ASSERT_TRUE(display) << "cannot open " << displayName;
     Display* d = display.get();
+    XSetErrorHandler(ignoreXError);
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,6 +102,12 @@ TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZer
     ASSERT_NE(window, 0u) << "the main window did not appear";
     ASSERT_NE(image, nullptr);
 
+    // Without a window manager the window has no frame: it stands at its stored place.
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 227);
+    EXPECT_EQ(y, 81);
     EXPECT_EQ(pixelAt(image, 5, 300), 0xC1D7FDu) << "window colour";
     EXPECT_EQ(pixelAt(image, 341, 445), 0x519EF4u) << "print button";
     int red = 0;

@@ -123,6 +123,30 @@ TEST(Damaged, EveryFixtureCutAtEveryPageStillOpensOrFailsCleanly)
         openAndReadAll(bytes.data(), std::min(bytes.size(), pages * fmt::kPageSize + 100));
 }
 
+TEST(Damaged, AnIndexEntryWithoutAKeyIsReadAndRewrittenSafely)
+{
+    // Found by fuzzing the writer: an index entry that holds only its row
+    // pointer made the index writer copy from an empty key.
+    std::string p = tempDir() + "/keyless.mdb";
+    jet::Database::create(p, "");
+    uint32_t root = 0;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"T", {{"ID", jet::ColumnType::Long}}, {{"ByID", {"ID"}}}});
+        auto t = db.table("T");
+        for (int i = 0; i < 3; ++i)
+            t.insert({jet::Value::longInt(i)});
+        root = db.table("T").definition().realIndexes.at(0).rootPage;
+    }
+    auto bytes = readFile(p);
+    uint8_t* leaf = bytes.data() + std::size_t(root) * fmt::kPageSize;
+    ASSERT_EQ(leaf[0], fmt::kPageIndexLeaf);
+    std::fill(leaf + fmt::kIndexEntryMask, leaf + fmt::kIndexFirstEntry, 0);
+    leaf[fmt::kIndexEntryMask] = 1 << 4;  // one entry of four bytes: no key at all
+    writeFile(p, bytes);
+    openAndReadAll(bytes.data(), bytes.size());
+}
+
 TEST(Damaged, InputsThatOnceCrashedTheReader)
 {
     namespace fs = std::filesystem;

@@ -3,14 +3,20 @@
 #include "Database.h"
 
 #include <string>
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace jettest {
 
 void openAndReadAll(const uint8_t* data, std::size_t size)
 {
-    int fd = memfd_create("fuzz.mdb", 0);
+    // A real file in a writable folder, so the writer can run on it too.
+    static const std::string path = [] {
+        const char* shm = "/dev/shm";
+        std::string folder = ::access(shm, W_OK) == 0 ? shm : "/tmp";
+        return folder + "/jet-fuzz-" + std::to_string(::getpid()) + ".mdb";
+    }();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     std::size_t done = 0;
@@ -20,7 +26,6 @@ void openAndReadAll(const uint8_t* data, std::size_t size)
             break;
         done += std::size_t(n);
     }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     try {
         auto db = jet::Database::open(path, "", jet::OpenMode::ReadOnly);
         for (const auto& name : db.allTableNames()) {
@@ -39,7 +44,27 @@ void openAndReadAll(const uint8_t* data, std::size_t size)
         }
     } catch (const jet::Error&) {
     }
+    // Then change it: a damaged file must refuse a change, never crash on it.
+    try {
+        auto db = jet::Database::open(path, "", jet::OpenMode::ReadWrite);
+        for (const auto& name : db.allTableNames()) {
+            try {
+                auto t = db.table(name);
+                auto ids = t.scan();
+                std::vector<jet::Value> blank(t.columns().size());
+                if (!ids.empty()) {
+                    auto v = t.read(ids.front());
+                    t.update(ids.front(), v);
+                    t.remove(ids.front());
+                }
+                t.insert(blank);
+            } catch (const jet::Error&) {
+            }
+        }
+    } catch (const jet::Error&) {
+    }
     ::close(fd);
+    ::unlink(path.c_str());
 }
 
 }  // namespace jettest

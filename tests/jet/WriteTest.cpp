@@ -1,12 +1,15 @@
 // Changes on private copies of the fixtures: after each, mdb-export and the
 // engine read exactly the expected rows, and every index matches its rows.
 
+#include "Format.h"
+#include "Rc4.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 using namespace jettest;
 
@@ -306,6 +309,100 @@ TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(bad.out, "jettool: Not a valid password.\n");
     auto env = run("JET_PASSWORD=password " + std::string(JETTOOL_PATH) + " tables " + f);
     EXPECT_EQ(env.out, "Table1\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Write, IndexesStaySoundThroughManyRandomChanges)
+{
+    std::string p = tempDir() + "/indexed.mdb";
+    jet::Database::create(p, "");
+    auto db = jet::Database::open(p, "");
+    using T = jet::ColumnType;
+    db.createTable({"T",
+                    {{"ID", T::Long, 0, true}, {"Name", T::Text, 60}, {"Score", T::Double}, {"Flag", T::Boolean}},
+                    {{"PrimaryKey", {"ID"}, true, true}, {"ByName", {"Name"}}, {"ByScore", {"Score", "Flag"}}}});
+    auto t = db.table("T");
+    std::mt19937 rng(7);
+    std::vector<jet::RowId> live;
+    auto randomName = [&] {
+        std::string s = "Name ";
+        for (int k = 0, n = int(rng() % 30); k < n; ++k)
+            s += char('a' + rng() % 26);
+        return s;
+    };
+    auto check = [&](int step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(t.checkIndex(i), "") << "index " << i;
+        expectIndexesMatchRows(t);
+    };
+    for (int step = 0; step < 4000; ++step) {
+        unsigned op = rng() % 10;
+        if (op < 6 || live.empty()) {
+            live.push_back(t.insert({jet::Value::null(), jet::Value::text(randomName()),
+                                     jet::Value::real(double(int(rng() % 200)) / 4), jet::Value::boolean(rng() % 2)}));
+        } else if (op < 9) {
+            std::size_t k = rng() % live.size();
+            t.remove(live[k]);
+            live.erase(live.begin() + long(k));
+        } else {
+            std::size_t k = rng() % live.size();
+            auto v = t.read(live[k]);
+            v[1] = jet::Value::text(randomName());
+            v[2] = rng() % 3 ? jet::Value::real(double(int(rng() % 200)) / 4) : jet::Value::null();
+            t.update(live[k], v);
+        }
+        if (step % 500 == 499)
+            check(step);
+    }
+    // Then every row, one at a time from the first, as the window's close does.
+    for (auto id : t.scan())
+        t.remove(id);
+    check(-1);
+    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " T | wc -l").out, "1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Turns a file into one whose pages are encoded with a database key, as
+// Jet does when a database is encrypted.
+void encodePages(const std::string& path, uint32_t key)
+{
+    namespace fmt = jet::format;
+    auto b = readFile(path);
+    uint8_t mask[4];
+    jet::put32(mask, fmt::kHeaderMaskKey);
+    jet::rc4Apply(mask, 4, b.data() + fmt::kHeaderMaskedStart, fmt::kHeaderMaskedSize);
+    jet::put32(b.data() + fmt::kHeaderDatabaseKey, key);
+    jet::rc4Apply(mask, 4, b.data() + fmt::kHeaderMaskedStart, fmt::kHeaderMaskedSize);
+    for (std::size_t p = 1; (p + 1) * fmt::kPageSize <= b.size(); ++p) {
+        uint8_t k[4];
+        jet::put32(k, key ^ uint32_t(p));
+        jet::rc4Apply(k, 4, b.data() + p * fmt::kPageSize, fmt::kPageSize);
+    }
+    writeFile(path, b);
+}
+
+TEST(Write, AFileWithEncodedPagesReadsAndWrites)
+{
+    Copy c("delColTestV2000.mdb");
+    Rows before = engineRows(c.db.table("Table1"));
+    encodePages(c.path, 0x5a17c3e9u);
+    auto db = jet::Database::open(c.path, "");
+    auto t = db.table("Table1");
+    EXPECT_EQ(engineRows(t), before);
+    t.insert(parse(t, {"77", "78", "written", "encoded"}));
+    t.remove(t.scan().front());
+    auto after = engineRows(t);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(mdbRows(c.path, "Table1"), after);  // mdbtools decodes such pages too
+    auto plain = readFile(c.path);
+    EXPECT_EQ(std::search(plain.begin(), plain.end(), std::begin("written") , std::end("written") - 1), plain.end());
 }
 
 }  // namespace

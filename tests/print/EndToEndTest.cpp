@@ -1,4 +1,4 @@
-// The built program under the virtual display with the private CUPS: a sale
+// The built program on a virtual display of its own with the private CUPS: a sale
 // typed with the keyboard, the print button clicked, the receipt read back
 // from the PDF the spooler kept.
 
@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -38,17 +40,57 @@ QString newJob(const QStringList& before, int timeoutMs = 20000)
     return {};
 }
 
+// A display of the test's own, so that no other program's windows lie under
+// the clicks.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        for (int number = 200; number < 260 && name_.isEmpty(); ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            server_.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+            if (!server_.waitForStarted(5000))
+                return;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            for (int i = 0; i < 100 && server_.state() == QProcess::Running && !QFileInfo::exists(socket); ++i)
+                QThread::msleep(50);
+            if (server_.state() == QProcess::Running && QFileInfo::exists(socket))
+                name_ = QStringLiteral(":%1").arg(number);
+            else
+                server_.waitForFinished(1000);  // another one took the number first
+        }
+    }
+    ~PrivateDisplay()
+    {
+        server_.terminate();
+        if (!server_.waitForFinished(5000))
+            server_.kill();
+    }
+    const QString& name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+// The program runs from a folder of its own beside a copy of its data.mdb, so
+// no other test's use of the database meets it.
 class Program {
 public:
     explicit Program(const QString& display)
     {
+        const QString built = QFileInfo(VARNOCT_PROGRAM).absolutePath();
+        const QString program = folder_.filePath("Varnoct");
+        QFile::copy(VARNOCT_PROGRAM, program);
+        QFile::copy(built + "/data.mdb", folder_.filePath("data.mdb"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display);
         env.insert("CUPS_SERVER", qEnvironmentVariable("VARNOCT_CUPS_DEFAULT"));
         process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(QFileInfo(VARNOCT_PROGRAM).absolutePath());
-        process_.start(VARNOCT_PROGRAM, {});
+        process_.setWorkingDirectory(folder_.path());
+        process_.start(program, {});
     }
     ~Program()
     {
@@ -59,33 +101,39 @@ public:
     qint64 pid() const { return process_.processId(); }
 
 private:
+    QTemporaryDir folder_;
     QProcess process_;
 };
 
 TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
 {
-    const QString display = qEnvironmentVariable("VARNOCT_TEST_DISPLAY");
-    if (display.isEmpty() || !useCups(CupsState::Default))
-        GTEST_SKIP() << "needs the display and the CUPS daemons of scripts/test.sh";
-    qputenv("DISPLAY", display.toLocal8Bit());
-    Program program(display);
+    if (!useCups(CupsState::Default))
+        GTEST_SKIP() << "needs the CUPS daemons of scripts/test.sh";
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "no display could be started";
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    Program program(display.name());
 
     // The main window: the program's biggest visible window.
     QString window;
     QElapsedTimer timer;
     timer.start();
-    while (window.isEmpty() && timer.elapsed() < 20000) {
+    QStringList seen;
+    while (window.isEmpty() && timer.elapsed() < 60000) {
         for (const QString& id :
              xdotool({"search", "--onlyvisible", "--pid", QString::number(program.pid())}).split('\n',
                                                                                               Qt::SkipEmptyParts)) {
             const QString geometry = xdotool({"getwindowgeometry", id});
+            seen << xdotool({"getwindowname", id}) + " " + geometry.simplified();
             if (geometry.contains("570x624") || geometry.contains("570x"))
                 window = id;
         }
         if (window.isEmpty())
             QThread::msleep(100);
     }
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not come up";
+    seen.removeDuplicates();
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not come up; windows seen: "
+                                   << seen.join("; ").toStdString();
     xdotool({"windowactivate", "--sync", window});
     QThread::msleep(300);
 

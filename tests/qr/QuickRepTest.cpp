@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,21 @@ TEST(QuickRep, LabelsPrintTheFirstLineOfTheirCaptionUnwrappedAndUnclipped)
     EXPECT_GT(right, 56.885 - 3) << "the wide line was cut at the printable width";
     EXPECT_EQ(page.lineAt(34.633 + 6.35), "");
     EXPECT_EQ(page.lineAt(34.633 + 4.05), "");
+}
+
+TEST(QuickRep, ALabelLowerThanItsLineDropsIt)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    Receipt r;
+    r.addLabel(0, 105.83, 47.625, "Arial", 10)->setCaption("fits");
+    // Without AutoSize nothing raises the label to its line's height: 2 mm for a 4 mm line.
+    TQRLabel* low = r.addLabel(0, 169.33, 20, "Arial", 10);
+    low->AutoSize = false;
+    low->Height = 20;
+    low->setCaption("too low");
+    const PdfPage page = r.print();
+    EXPECT_EQ(page.lineAt(15.583), "fits");
+    EXPECT_EQ(page.words.size(), 1);
 }
 
 TEST(QuickRep, AutoSizeTakesTheWidestLineOnScreenPlusOnePixel)
@@ -278,6 +295,37 @@ TEST(QuickRep, ThePreviewsPrintButtonPrintsOnTheChosenPrinter)
     const QString pdf = waitForJob(CupsState::Default, vcl::TPrinter::LastJobId());
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(readPdf(pdf).pages.value(0).lineAt(5.0), "from preview");
+}
+
+TEST(QuickRep, ThePreviewsPrintDialogChoosesPrinterCopiesAndPages)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    Receipt r;
+    r.addLabel(0, 0, 47.625, "Arial", 10)->setCaption("two copies");
+    int jobBefore = vcl::TPrinter::LastJobId();
+    whenPreviewShows([&](TQRPreviewForm* preview) {
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TQRPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* printers = dialog->findChild<QComboBox*>();
+            printers->setCurrentIndex(printers->findData("Office"));
+            dialog->findChildren<QSpinBox*>().at(0)->setValue(2);
+            dialog->accept();
+        });
+        preview->setupButton()->click();
+        EXPECT_EQ(preview->chosenPrinter, "Office");
+        EXPECT_EQ(preview->chosenCopies, 2);
+        EXPECT_EQ(preview->chosenFirstPage, 1);
+        EXPECT_EQ(preview->chosenLastPage, 1);
+        preview->printButton()->click();
+        preview->close();
+    });
+    r.report->Preview();
+    ASSERT_NE(vcl::TPrinter::LastJobId(), jobBefore);
+    const QString pdf = waitForJob(CupsState::Default, vcl::TPrinter::LastJobId());
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(jobInfo(pdf).value("copies"), "2");
+    EXPECT_EQ(readPdf(pdf).pages.value(0).lineAt(5.0), "two copies");
 }
 
 }  // namespace

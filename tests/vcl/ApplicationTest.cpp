@@ -183,6 +183,21 @@ TEST(Initialize, RunsTheRegisteredProceduresInTheirOrder)
     rtl::resetProgramState();
 }
 
+TEST(PlatformUnits, ALayerAboveGivesItsUnitItsSteps)
+{
+    static int started = 0;
+    auto units = vcl::platformUnits();
+    vcl::setUnitSteps(units, "ADO: connections, commands and datasets", [] { ++started; }, nullptr);
+    int position = 0;
+    for (int k = 0; k < static_cast<int>(units.size()); ++k)
+        if (units[k].initialization && units[k].name == "ADO: connections, commands and datasets")
+            position = k + 1;
+    EXPECT_GT(position, 60);  // after the class library and data access it builds on
+    units[position - 1].initialization();
+    EXPECT_EQ(started, 1);
+    EXPECT_THROW(vcl::setUnitSteps(units, "no such unit", nullptr, nullptr), rtl::EInvalidOperation);
+}
+
 TEST(PlatformUnits, TwoUnitsSetUpComForTheMainThreadAndEachUndoesItsOwn)
 {
     auto units = vcl::platformUnits();
@@ -322,4 +337,24 @@ TEST(Run, TheEndOfTheSessionTerminatesWithoutTheCloseHandler)
         EXPECT_TRUE(app->Terminated()) << bySignal;
         EXPECT_EQ(probe.closes, 0) << bySignal;
     }
+}
+
+TEST(MessageDlg, TheErrorDialogWithOneYesButton)
+{
+    vcltest::BoxRecorder recorder;
+    int result = vcl::MessageDlg(QString::fromUtf8("提示：数据库连接出错！"), vcl::mtError, vcl::mbYes);
+    EXPECT_EQ(result, vcl::mrYes);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    const auto& box = recorder.boxes[0];
+    EXPECT_EQ(box.spec.title, QStringLiteral("Error"));
+    EXPECT_EQ(box.spec.icon, vcl::BoxIcon::Error);
+    EXPECT_EQ(box.spec.buttons, QStringList{"&Yes"});
+    EXPECT_EQ(box.spec.text, QString::fromUtf8("提示：数据库连接出错！"));  // no full stop added here
+    EXPECT_TRUE(box.modal);
+
+    recorder.boxes.clear();
+    vcl::MessageDlg("Go on?", vcl::mtConfirmation, vcl::mbYes | vcl::mbNo | vcl::mbCancel);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].spec.title, QStringLiteral("Confirm"));
+    EXPECT_EQ(recorder.boxes[0].spec.buttons, (QStringList{"&Yes", "&No", "Cancel"}));
 }

@@ -1,7 +1,9 @@
 #include "VclTestEnvironment.h"
 
+#include "Graphics.h"
 #include "StdCtrls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTest>
@@ -194,4 +196,71 @@ TEST(Timer, DefaultsAreOneSecondAndEnabled)
     EXPECT_EQ(timer.Interval(), 1000);
     EXPECT_TRUE(timer.Enabled());
     EXPECT_FALSE(timer.running());  // no handler, nothing to run
+}
+
+TEST(Layout, ThePrintFormsControlsReadTheirStoredSettings)
+{
+    // A 2 x 1 glyph strip: the first image (normal) is shown, the second (disabled) is not.
+    static const std::uint8_t bmp[] = {
+        'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0xFF, 0xFF, 0, 0, 0, 0,  // red, blue, row padding
+    };
+    vcl::registerResource("test.glyph", bmp);
+    vcl::registerBitmapFormats();
+    const Node layout{"TTestForm", "PrintLike",
+                      {{"Left", -4}, {"Top", -4}, {"ClientWidth", 800}, {"ClientHeight", 644}, {"Caption", "打印设置POS"},
+                       {"BorderIcons", std::vector<std::string>{"biSystemMenu", "biMinimize"}}, {"AutoScroll", false},
+                       {"Scaled", false}, {"PixelsPerInch", 96}, {"Color", "clActiveBorder"}, {"Visible", false}},
+                      {
+                          {"TBitBtn", "BitBtn1", {{"Left", 48}, {"Top", 56}, {"Width", 97}, {"Height", 33}, {"Caption", "打印"},
+                                                  {"Glyph.Data", "test.glyph"}, {"NumGlyphs", 2}, {"TabOrder", 1}}, {}},
+                          {"TDataSource", "DataSource1", {}, {}},
+                          {"TDBGrid", "DBGrid1", {{"Left", 8}, {"Top", -16}, {"Width", 385}, {"Height", 65},
+                                                  {"DataSource", Ref{"DataSource1"}}, {"TitleFont.Name", "宋体"},
+                                                  {"TitleFont.Height", -14}, {"TitleFont.Charset", "GB2312_CHARSET"}}, {}},
+                          {"TEdit", "Edit2", {{"Left", 176}, {"Top", 120}, {"Width", 121}, {"Height", 22}, {"Visible", false},
+                                              {"Text", "Edit2"}, {"TabOrder", 5}}, {}},
+                      }};
+    TBitBtn* button = nullptr;
+    TDBGrid* grid = nullptr;
+    TEdit* edit = nullptr;
+    TestForm* form = buildForm(layout, [&](TestForm*, Published& p) {
+        p.field("BitBtn1", button);
+        p.field("DBGrid1", grid);
+        p.field("Edit2", edit);
+    });
+    ASSERT_TRUE(button && grid && edit);
+    EXPECT_EQ(button->Caption(), QString::fromUtf8("打印"));
+    EXPECT_EQ(button->NumGlyphs(), 2);
+    EXPECT_EQ(button->Glyph().size(), QSize(2, 1));
+    EXPECT_EQ(grid->DataSource(), form->FindComponent("DataSource1"));
+    EXPECT_EQ(grid->TitleFont().pixelSize(), 14);
+    EXPECT_EQ(grid->widget()->geometry(), QRect(8, -16, 385, 65));
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_EQ(edit->Text(), QStringLiteral("Edit2"));
+    edit->setText("print");
+    EXPECT_EQ(edit->Text(), QStringLiteral("print"));
+    EXPECT_EQ(form->window()->size(), QSize(800, 644));
+    EXPECT_EQ(form->Left(), -4);
+    EXPECT_FALSE(form->window()->isVisible());
+    EXPECT_EQ(static_cast<QAbstractScrollArea*>(form->window())->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    form->Free();
+}
+
+TEST(Layout, StoredTextsFireNoChangeHandlers)
+{
+    int changes = 0;
+    const Node layout{"TTestForm", "Changing", {},
+                      {{"TEdit", "Edit1", {{"OnChange", "Changed"}, {"Text", "stored"}}, {}}}};
+    TEdit* edit = nullptr;
+    TestForm* form = buildForm(layout, [&](TestForm*, Published& p) {
+        p.field("Edit1", edit);
+        p.handler("Changed", TNotifyEvent([&](TComponent*) { ++changes; }));
+    });
+    EXPECT_EQ(changes, 0);
+    edit->setText("typed");
+    EXPECT_EQ(changes, 1);
+    form->Free();
 }

@@ -34,7 +34,7 @@ void showAndActivate(vcl::TForm* form)
     w->activateWindow();
     QApplication::setActiveWindow(w);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-    QTest::qWaitForWindowActive(w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
 }
 
 QImage grab(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }

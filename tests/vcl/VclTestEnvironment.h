@@ -28,7 +28,7 @@ protected:
     const vcl::layout::Node* StoredLayout() const override { return stored; }
     void DeclarePublished(vcl::Published& p) override
     {
-        const_cast<TestForm*>(this)->stored = nextLayout;
+        stored = nextLayout;
         publish = nextPublish;
         if (publish)
             publish(this, p);
