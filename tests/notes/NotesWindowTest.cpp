@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -162,6 +165,8 @@ protected:
         for (const auto& b : boxes_)
             EXPECT_FALSE(b.text.contains(kDefaultPassword)) << b.text.toStdString();
     }
+
+    void expectRefusedSaveThenStored(const std::function<void()>& allowWrites);
 
     QTemporaryDir dir_;
     QString database_;
@@ -440,27 +445,80 @@ TEST_F(NotesWindow, AMissingNoteFieldIsNamedAndNothingIsStored)
     EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
 }
 
-TEST_F(NotesWindow, ARefusedSaveKeepsTheValuesForTheNextSave)
-{
-    copyDefaultDatabase();
-    std::optional<adotest::ReadOnlyFile> readOnly(std::in_place, database_);
-    openWindow();
-    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
-    const std::vector<Row> loaded = rows("beizhu");
+// Permission checks of this thread's file access as another user: the
+// superuser can take that identity and give it back, and the operating system
+// then refuses what that user may not do.
+class FileSystemUser {
+public:
+    explicit FileSystemUser(uid_t uid, gid_t gid)
+    {
+        ::setfsgid(gid);
+        ::setfsuid(uid);
+        active_ = ::setfsuid(uid) == int(uid);
+    }
+    ~FileSystemUser()
+    {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    bool active() const { return active_; }
 
+private:
+    bool active_ = false;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// A refused save reports the database's message, keeps the query in edit mode
+// with the values and stores nothing; once the file can be written, the next
+// save stores them. `allowWrites` lifts whatever refused the first save.
+void NotesWindow::expectRefusedSaveThenStored(const std::function<void()>& allowWrites)
+{
+    const std::vector<Row> loaded = rows("beizhu");
     form_->FlatEdit7->setText("changed");
     save();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_FALSE(boxes_[0].text.isEmpty());
     EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsEdit);
     EXPECT_EQ(form_->ADOQuery2->FieldByName(utf8("备注1"))->AsString(), "changed");
+    EXPECT_EQ(form_->ADOQuery2->FieldByName(utf8("备注2"))->AsString(), utf8("谢谢惠顾，欢迎再次光临！"));
     EXPECT_EQ(rows("beizhu"), loaded);
 
-    readOnly.reset();
+    allowWrites();
     save();
     EXPECT_EQ(boxes_.size(), 1u) << boxTexts().join('\n').toStdString();
     EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsBrowse);
     EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("changed"), cell("谢谢惠顾，欢迎再次光临！")}}));
+}
+
+TEST_F(NotesWindow, AReadOnlyFileRefusesTheSaveUntilItIsWritable)
+{
+    copyDefaultDatabase();
+    std::optional<adotest::ReadOnlyFile> readOnly(std::in_place, database_);
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    expectRefusedSaveThenStored([&] { readOnly.reset(); });
+}
+
+TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "taking another user's identity for file access needs the superuser";
+    copyDefaultDatabase();
+    // The file has its write bit, but for its owner only; the operator is another user.
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    std::optional<FileSystemUser> operatorUser(std::in_place, kNobody, kNobody);
+    ASSERT_TRUE(operatorUser->active());
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    expectRefusedSaveThenStored([&] {
+        operatorUser.reset();
+        ASSERT_TRUE(QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                                         QFile::WriteOther));
+        operatorUser.emplace(kNobody, kNobody);
+    });
 }
 
 }  // namespace
