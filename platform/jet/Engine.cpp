@@ -284,9 +284,8 @@ void Engine::rowBounds(const Page& page, std::size_t slot, std::size_t& start, s
 
 std::optional<RowLocation> Engine::locate(const TableDef& def, RowId id, Page& page) const
 {
-    if (id.page == 0 || id.page >= file.pageCount())
+    if (id.page == 0 || !file.tryRead(id.page, page))
         return std::nullopt;
-    file.read(id.page, page);
     if (page[0] != kPageData || get32(page.data() + kDataOwner) != def.page)
         return std::nullopt;
     if (id.row >= rowCountOnPage(page))

@@ -140,7 +140,10 @@ uint32_t PageFile::pageCount() const
     if (::fstat(fd_, &st) != 0)
         throw IoError(systemMessage("Cannot read", path_));
     uint64_t pages = uint64_t(st.st_size) / kPageSize;
-    return pages > 0xffffffu ? 0xffffffu : uint32_t(pages);
+    uint32_t count = pages > 0xffffffu ? 0xffffffu : uint32_t(pages);
+    if (lockDepth_ > 0)
+        pagesAtLock_ = count;
+    return count;
 }
 
 Page PageFile::read(uint32_t page) const
@@ -152,21 +155,28 @@ Page PageFile::read(uint32_t page) const
 
 void PageFile::read(uint32_t page, Page& into) const
 {
+    if (!tryRead(page, into))
+        throw DamagedError("page " + std::to_string(page) + " lies past the end of the file.");
+}
+
+bool PageFile::tryRead(uint32_t page, Page& into) const
+{
     if (page == 0) {
         into = header_;
-        return;
+        return true;
     }
     into.resize(kPageSize);
     ssize_t got = ::pread(fd_, into.data(), kPageSize, off_t(page) * off_t(kPageSize));
     if (got < 0)
         throw IoError(systemMessage("Cannot read", path_));
     if (got != ssize_t(kPageSize))
-        throw DamagedError("page " + std::to_string(page) + " lies past the end of the file.");
+        return false;
     if (encoded_) {
         uint8_t key[4];
         put32(key, get32(dbKey_) ^ page);
         rc4Apply(key, 4, into.data(), kPageSize);
     }
+    return true;
 }
 
 void PageFile::write(uint32_t page, const Page& data)
@@ -229,8 +239,7 @@ PageFile::Lock::Lock(const PageFile& file, bool exclusive) : file_(file)
     file.lockDepth_ = 1;
     file.lockExclusive_ = exclusive;
     taken_ = true;
-    file.pagesAtLock_ = 0;
-    file.pagesAtLock_ = file.pageCount();
+    file.pagesAtLock_ = 0;  // learnt on first use
 }
 
 PageFile::Lock::~Lock()

@@ -32,6 +32,8 @@ public:
 
     Page read(uint32_t page) const;
     void read(uint32_t page, Page& into) const;
+    // As read, but false for a page past the end of the file.
+    bool tryRead(uint32_t page, Page& into) const;
     void write(uint32_t page, const Page& data);
     // Appends a zeroed page and returns its number. The caller writes it.
     uint32_t appendPage();

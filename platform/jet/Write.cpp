@@ -43,10 +43,16 @@ const char* const kDuplicate =
 // The writer for one change: holds the lock and the fresh definition.
 class Writer {
 public:
-    Writer(Engine& e, TableDef& cached)
-        : e_(e), lock_(e.file, true), def_(e.readTableDef(cached.page, cached.name)), cached_(cached)
+    Writer(Engine& e, TableDef& cached) : e_(e), lock_(e.file, true), cached_(cached)
     {
         e.requireWritable();
+        // The definition as it is now: the cached one when its page is
+        // unchanged since this process last read or wrote it.
+        Page first = e.file.read(cached.page);
+        if (cached.pages.size() == 1 && cached.raw == first)
+            def_ = std::move(cached);
+        else
+            def_ = e.readTableDef(cached.page, cached.name);
     }
     ~Writer() { cached_ = std::move(def_); }
 
@@ -74,6 +80,16 @@ public:
         Bytes oldBytes(page.begin() + long(loc->start), page.begin() + long(loc->end));
         auto oldKeys = oldKeysOf(oldBytes);
         std::vector<Value> values = complete(given, false);
+        // An AutoNumber given no value keeps the number it has.
+        bool autoNulled = false;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            autoNulled = autoNulled || (values[i].isNull() && def_.columns[i].isAutoNumber());
+        if (autoNulled) {
+            std::vector<Value> old = e_.decodeRow(def_, oldBytes);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (values[i].isNull() && def_.columns[i].isAutoNumber())
+                    values[i] = old[i];
+        }
         auto keys = newKeys(values);
         checkUnique(keys, id);
         Bytes row = encodeRow(values);
@@ -324,7 +340,7 @@ private:
     }
 
     // A long value: inline when small, else on long-value pages, the last
-    // piece written first so every pointer names data already on disk.
+    // chunk written first so every pointer names data already on disk.
     Bytes writeLongValue(const Bytes& data)
     {
         if (data.size() > kLongValueLengthMask)
@@ -342,11 +358,11 @@ private:
             return field;
         }
         // A little short of a full page, so a page that gave up a few rows
-        // (whose slots stay) still takes a whole piece.
+        // (whose slots stay) still takes a whole chunk.
         const std::size_t chunk = kMaxLongValueRow - 4 - 16;
-        std::size_t pieces = (data.size() + chunk - 1) / chunk;
+        std::size_t chunks = (data.size() + chunk - 1) / chunk;
         uint32_t next = 0;
-        for (std::size_t k = pieces; k-- > 0;) {
+        for (std::size_t k = chunks; k-- > 0;) {
             std::size_t from = k * chunk, n = std::min(chunk, data.size() - from);
             Bytes row(4, 0);
             put32(row.data(), next);
@@ -1097,8 +1113,8 @@ private:
 
     Engine& e_;
     PageFile::Lock lock_;
-    TableDef def_;
     TableDef& cached_;
+    TableDef def_;
     uint32_t lastPage_ = 0;
     uint32_t lvalPage_ = 0;
 };

@@ -174,6 +174,11 @@ TEST(Create, UserTablesOfEveryColumnTypeRoundTrip)
     EXPECT_EQ(t.read(ids[2])[11].toText(), "now short");
     for (std::size_t i = 0; i < t.definition().realIndexes.size(); ++i)
         EXPECT_EQ(t.indexEntries(i).size(), 2u);
+    // An update that gives the AutoNumber no value keeps it.
+    auto u = t.read(ids[0]);
+    u[0] = jet::Value::null();
+    t.update(ids[0], u);
+    EXPECT_EQ(t.read(ids[0])[0], jet::Value::longInt(1));
     // The next AutoNumber follows the highest one handed out.
     auto w = t.read(ids[0]);
     w[0] = jet::Value::null();

@@ -3,6 +3,8 @@
 
 #include "MainWindowFixture.h"
 
+#include "Dialogs.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,7 +183,7 @@ TEST_F(EnterChain, EnterWithTheRechargeTypeListOpenClosesItAndMovesOn)
     // An entry picked in the list with the arrow keys is taken.
     openList();
     press(Qt::Key_Down);
-    press(Qt::Key_Return, Qt::KeypadModifier, QStringLiteral("\r"));
+    press(Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
     closedAndMovedOn();
     EXPECT_EQ(form->FlatComboBox1->Text(), QString());
     EXPECT_EQ(form->FlatComboBox1->ItemIndex(), 0);
@@ -218,4 +221,57 @@ TEST_F(EnterChain, PastingFromTheContextMenuInsertsAtTheCaret)
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
     EXPECT_EQ(form->FlatEdit2->Text(), QStringLiteral("1234-00 5678"));
+}
+
+TEST_F(EnterChain, FocusFromTheKeyboardOrFromCodeSelectsAllButAClickPlacesTheCaret)
+{
+    QLineEdit* amount = lineOf(form->FlatEdit3);
+    form->FlatEdit3->setText(QStringLiteral("150"));
+    struct Case {
+        const char* how;
+        std::function<void()> focus;
+        bool selectsAll;
+    } cases[] = {
+        {"from code", [&] { form->FlatEdit3->SetFocus(); }, true},
+        {"by Tab", [&] {
+             form->FlatEdit2->SetFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }, true},
+        {"by Shift+Tab", [&] {
+             form->FlatEdit6->SetFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+         }, true},
+        {"by Enter", [&] { form->FlatEdit5->SetFocus(); pressEnter(); }, true},
+        {"by a click", [&] { QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(5, amount->height() / 2)); }, false},
+    };
+    for (const auto& c : cases) {
+        form->FlatEdit7->SetFocus();
+        c.focus();
+        ASSERT_EQ(focused(), form->FlatEdit3) << c.how;
+        EXPECT_EQ(amount->selectedText(), c.selectsAll ? QStringLiteral("150") : QString()) << c.how;
+    }
+}
+
+TEST_F(EnterChain, AFieldThatCannotTakeTheFocusIsReportedAndTheFocusStays)
+{
+    std::vector<vcl::BoxReport> boxes;
+    vcl::setBoxObserver([&](const vcl::BoxReport& box) { boxes.push_back(box); });
+    struct Case {
+        vcl::TWinControl* from;
+        vcl::TWinControl* to;
+    } cases[] = {{form->FlatComboBox1, form->FlatEdit2}, {form->FlatEdit2, form->FlatEdit5}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        QApplication::setActiveWindow(form->window());  // the last box may have taken the activation along
+        c.from->SetFocus();
+        ASSERT_EQ(focused(), c.from);
+        c.to->setEnabled(false);
+        pressEnter();
+        c.to->setEnabled(true);
+        EXPECT_EQ(form->ActiveControl(), c.from) << name(c.from);  // the window's focus, also while the box had it
+        ASSERT_EQ(boxes.size(), 1u) << name(c.from);
+        EXPECT_EQ(boxes[0].spec.text, QStringLiteral("Cannot focus a disabled or invisible window."));
+        EXPECT_EQ(boxes[0].spec.icon, vcl::BoxIcon::Error);
+    }
+    vcl::setBoxObserver(nullptr);
 }

@@ -34,6 +34,7 @@ protected:
                       bool autoRepeat = false)
     {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text, autoRepeat);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "no widget has the focus";
         QApplication::sendEvent(QApplication::focusWidget(), &event);
     }
     static void pressEnter(bool autoRepeat = false)

@@ -5,6 +5,8 @@
 
 #include "DateTimeFormat.h"
 #include "Dialogs.h"
+#include "PrintTestSupport.h"
+#include "Printers.h"
 #include "TApplication.h"
 #include "TestFiles.h"
 #include "UnitMain.h"
@@ -21,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +62,9 @@ protected:
     }
     void TearDown() override
     {
+        if (PrintTesmar57)
+            PrintTesmar57->Free();
+        PrintTesmar57 = nullptr;
         if (form_)
             form_->Free();
         FormMain = nullptr;
@@ -95,17 +104,25 @@ protected:
         settings.setValue("DatabasePassword", password);
     }
 
-    // Creates the window as the program does, shows it and makes it active.
-    void openWindow()
+    // Creates the window, shows it and makes it active. It is not made the
+    // application's main form, whose close would end the application for
+    // every later test; a main form is needed where another form is created.
+    void openWindow(bool asMainForm = false)
     {
-        form_ = vcl::TForm::Create<TFormMain>(vcl::Application, &FormMain);
+        if (asMainForm) {
+            ASSERT_EQ(vcl::Application->MainForm(), nullptr);
+            vcl::Application->CreateForm(FormMain);
+            form_ = FormMain;
+        } else {
+            form_ = vcl::TForm::Create<TFormMain>(vcl::Application, &FormMain);
+        }
         ASSERT_EQ(FormMain, form_);
         timeBefore_ = now();
         form_->Show();
         QWidget* w = form_->window();
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWaitForWindowActive(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         timeAfter_ = now();
     }
     static QString now() { return QString::fromStdString(rtl::FormatDateTime("yyyy-mm-dd HH:MM", rtl::Now())); }
@@ -148,6 +165,8 @@ protected:
         for (const auto& b : boxes_)
             EXPECT_FALSE(b.text.contains(kDefaultPassword)) << b.text.toStdString();
     }
+
+    void expectRefusedSaveThenStored(const std::function<void()>& allowWrites);
 
     QTemporaryDir dir_;
     QString database_;
@@ -257,6 +276,12 @@ TEST_F(NotesWindow, ClosingEmptiesTheSalesTableAlsoOfRowsAddedMeanwhile)
     openWindow();
     ASSERT_TRUE(jettool({"insert", database_, "xiaoshou", "NULL", "铜卡", "1003", "10", "2026-12-18 10:10:00"}));
     ASSERT_EQ(rows("xiaoshou").size(), 3u);
+    // The close action stays at hide, so that closing the main window ends the program.
+    vcl::TCloseAction action = vcl::TCloseAction::caHide;
+    form_->FormClose(form_, action);
+    EXPECT_EQ(action, vcl::TCloseAction::caHide);
+    EXPECT_TRUE(rows("xiaoshou").empty());
+    ASSERT_TRUE(jettool({"insert", database_, "xiaoshou", "NULL", "铜卡", "1004", "10", "2026-12-18 10:20:00"}));
     closeWindow();
     EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
     EXPECT_FALSE(form_->window()->isVisible());
@@ -351,6 +376,22 @@ TEST_F(NotesWindow, WithoutAUsableDatabaseTheWindowWorksOnAndCannotClose)
     }
 }
 
+TEST_F(NotesWindow, WithoutADatabaseAReceiptStillPrintsWithTheLayoutsNote)
+{
+    REQUIRE_CUPS(printtest::CupsState::Default);
+    openWindow(true);
+    ASSERT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+    const int before = vcl::TPrinter::LastJobId();
+    form_->FlatSpeedButton2Click(form_->FlatSpeedButton2);
+    EXPECT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+    ASSERT_NE(vcl::TPrinter::LastJobId(), before);
+    const QString pdf = printtest::waitForJob(printtest::CupsState::Default, vcl::TPrinter::LastJobId());
+    ASSERT_FALSE(pdf.isEmpty());
+    const printtest::PdfPage page = printtest::readPdf(pdf).pages.value(0);
+    EXPECT_TRUE(std::any_of(page.words.begin(), page.words.end(),
+                            [](const printtest::Word& w) { return w.text == utf8(kLayoutNote1); }));
+}
+
 TEST_F(NotesWindow, AMissingSalesTableKeepsTheNotesFromLoadingAndTheWindowOpen)
 {
     createDatabase(std::string(kBeizhu) + "row a b\n");
@@ -404,27 +445,80 @@ TEST_F(NotesWindow, AMissingNoteFieldIsNamedAndNothingIsStored)
     EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
 }
 
-TEST_F(NotesWindow, ARefusedSaveKeepsTheValuesForTheNextSave)
-{
-    copyDefaultDatabase();
-    std::optional<adotest::ReadOnlyFile> readOnly(std::in_place, database_);
-    openWindow();
-    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
-    const std::vector<Row> loaded = rows("beizhu");
+// Permission checks of this thread's file access as another user: the
+// superuser can take that identity and give it back, and the operating system
+// then refuses what that user may not do.
+class FileSystemUser {
+public:
+    explicit FileSystemUser(uid_t uid, gid_t gid)
+    {
+        ::setfsgid(gid);
+        ::setfsuid(uid);
+        active_ = ::setfsuid(uid) == int(uid);
+    }
+    ~FileSystemUser()
+    {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    bool active() const { return active_; }
 
+private:
+    bool active_ = false;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// A refused save reports the database's message, keeps the query in edit mode
+// with the values and stores nothing; once the file can be written, the next
+// save stores them. `allowWrites` lifts whatever refused the first save.
+void NotesWindow::expectRefusedSaveThenStored(const std::function<void()>& allowWrites)
+{
+    const std::vector<Row> loaded = rows("beizhu");
     form_->FlatEdit7->setText("changed");
     save();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_FALSE(boxes_[0].text.isEmpty());
     EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsEdit);
     EXPECT_EQ(form_->ADOQuery2->FieldByName(utf8("备注1"))->AsString(), "changed");
+    EXPECT_EQ(form_->ADOQuery2->FieldByName(utf8("备注2"))->AsString(), utf8("谢谢惠顾，欢迎再次光临！"));
     EXPECT_EQ(rows("beizhu"), loaded);
 
-    readOnly.reset();
+    allowWrites();
     save();
     EXPECT_EQ(boxes_.size(), 1u) << boxTexts().join('\n').toStdString();
     EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsBrowse);
     EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("changed"), cell("谢谢惠顾，欢迎再次光临！")}}));
+}
+
+TEST_F(NotesWindow, AReadOnlyFileRefusesTheSaveUntilItIsWritable)
+{
+    copyDefaultDatabase();
+    std::optional<adotest::ReadOnlyFile> readOnly(std::in_place, database_);
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    expectRefusedSaveThenStored([&] { readOnly.reset(); });
+}
+
+TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "taking another user's identity for file access needs the superuser";
+    copyDefaultDatabase();
+    // The file has its write bit, but for its owner only; the operator is another user.
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    std::optional<FileSystemUser> operatorUser(std::in_place, kNobody, kNobody);
+    ASSERT_TRUE(operatorUser->active());
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    expectRefusedSaveThenStored([&] {
+        operatorUser.reset();
+        ASSERT_TRUE(QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                                         QFile::WriteOther));
+        operatorUser.emplace(kNobody, kNobody);
+    });
 }
 
 }  // namespace
