@@ -28,7 +28,10 @@ void TPrintTesmar57::FormDestroy(vcl::TComponent* /*Sender*/) { PrintTesmar57 = 
 void TPrintTesmar57::DeclarePublished(vcl::Published& p)
 {
     static std::once_flag registered;
-    std::call_once(registered, [] { qr::registerReportClasses(); });
+    std::call_once(registered, [] {
+        qr::registerReportClasses();
+        registerPrintFormGlyphs();
+    });
     p.field("QuickRep1", QuickRep1);
     p.field("QRBand1", QRBand1);
     p.field("BitBtn1", BitBtn1);

@@ -50,5 +50,10 @@ protected:
 
 extern TPrintTesmar57* PrintTesmar57;
 
+// The resource names of the buttons' glyphs, and their registration.
+inline constexpr const char* printFormCheckGlyph = "TPrintTesmar57.BitBtn1.Glyph";
+inline constexpr const char* printFormCrossGlyph = "TPrintTesmar57.BitBtn2.Glyph";
+void registerPrintFormGlyphs();
+
 void UnitPrintTesmar57Initialization();
 void UnitPrintTesmar57Finalization();
