@@ -73,12 +73,8 @@ void TQuickRep::Print()
 {
     if (busy_)
         return;
-    vcl::TPrinter printer;
-    if (printer.PrinterName().isEmpty())
-        return;
-    if (!PrinterSettings.PrinterName.isEmpty())
-        printer.SelectPrinter(PrinterSettings.PrinterName);
-    printWith(printer, PrinterSettings.Copies, PrinterSettings.FirstPage, PrinterSettings.LastPage);
+    printOn(PrinterSettings.PrinterName, PrinterSettings.Copies, PrinterSettings.FirstPage,
+            PrinterSettings.LastPage);
 }
 
 void TQuickRep::printOn(const QString& printerName, int copies, int firstPage, int lastPage)
