@@ -271,11 +271,7 @@ void TApplication::Terminate()
     QCoreApplication::exit(0);
 }
 
-void TApplication::EndSession()
-{
-    terminated_ = true;
-    QCoreApplication::exit(0);
-}
+void TApplication::EndSession() { Terminate(); }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
