@@ -82,7 +82,7 @@ void TLabel::setAutoSize(bool on)
 
 void TLabel::adjustSize()
 {
-    if (!autoSize_ || loading_)
+    if (!autoSize_ || Loading())
         return;
     QFontMetrics m(Font());
     SetBounds(Left(), Top(), m.horizontalAdvance(Caption()), m.height());
@@ -99,7 +99,6 @@ void TLabel::appearanceChanged()
 void TLabel::Loaded()
 {
     TControl::Loaded();
-    loading_ = false;
     adjustSize();
 }
 

@@ -33,7 +33,6 @@ private:
     void adjustSize();
     bool transparent_ = false;
     bool autoSize_ = true;
-    bool loading_ = true;
 };
 
 // A single-line edit field.

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -263,4 +264,24 @@ TEST(Layout, StoredTextsFireNoChangeHandlers)
     edit->setText("typed");
     EXPECT_EQ(changes, 1);
     form->Free();
+}
+
+TEST(Label, AnAutoSizedLabelFitsItsCaptionWhetherStoredOrMadeInCode)
+{
+    const QString caption = QStringLiteral("充值 Varnoct");
+    const Node layout{"TTestForm", "Sizing", {},
+                      {{"TLabel", "Label1", {{"Left", 4}, {"Top", 6}, {"Width", 3}, {"Height", 2}, {"Caption", "充值 Varnoct"}}, {}}}};
+    TLabel* stored = nullptr;
+    TestForm* form = buildForm(layout, [&](TestForm*, Published& p) { p.field("Label1", stored); });
+    ASSERT_NE(stored, nullptr);
+    const QFontMetrics storedMetrics(stored->Font());
+    EXPECT_EQ(stored->widget()->geometry(),
+              QRect(4, 6, storedMetrics.horizontalAdvance(caption), storedMetrics.height()));
+    form->Free();
+
+    TLabel made(nullptr);
+    made.setCaption(caption);
+    const QFontMetrics madeMetrics(made.Font());
+    EXPECT_EQ(made.Width(), madeMetrics.horizontalAdvance(caption));
+    EXPECT_EQ(made.Height(), madeMetrics.height());
 }
