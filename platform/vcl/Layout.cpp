@@ -154,9 +154,10 @@ void readLayout(TForm& form, const layout::Node& root, const Published& publishe
     context.published_ = &published;
     form.setName(QString::fromStdString(root.name));
     form.setLoading(true);
-    // Fields are bound as the components come into being, so bind them all once more at the end.
     readNode(root, form, form, context);
-    for (TComponent* c : form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly))
+    // The form's fields are bound once every component exists.
+    const auto components = form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly);
+    for (TComponent* c : components)
         published.bindField(c->Name().toStdString(), c);
     for (auto& [ref, assign] : context.fixups_) {
         TComponent* target = resolve(ref.path, form);
@@ -164,7 +165,6 @@ void readLayout(TForm& form, const layout::Node& root, const Published& publishe
             throw rtl::EReadError("Invalid property path: " + ref.path + " not found");
         assign(target);
     }
-    const auto components = form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly);
     for (TComponent* c : components)
         c->setLoading(false);
     form.setLoading(false);
