@@ -64,9 +64,7 @@ std::vector<rtl::UnitEntry> varnoctUnits()
     std::vector<rtl::UnitEntry> units = vcl::platformUnits();
     // The data classes live outside the class library; their unit makes them
     // known to layouts before the main window's is read.
-    for (auto& unit : units)
-        if (unit.name == "ADO: connections, commands and datasets")
-            unit.initialization = ado::registerAdoClasses;
+    vcl::setUnitSteps(units, "ADO: connections, commands and datasets", ado::registerAdoClasses, nullptr);
     units.push_back({"BarLL", BarLLInitialization, BarLLFinalization});
     units.push_back({"BarHL", BarHLInitialization, BarHLFinalization});
     units.push_back({"Barcode", BarcodeInitialization, BarcodeFinalization});
