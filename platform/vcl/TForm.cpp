@@ -30,7 +30,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();  // the form decides; it hides or frees itself
-        if (form_ && !Application->Terminated())
+        if (form_ && !(Application && Application->Terminated()))
             guarded([&] { form_->Close(); });
     }
     void showEvent(QShowEvent* event) override

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vcl;
 using namespace vcl::layout;
 using vcltest::buildForm;
@@ -74,6 +76,25 @@ TEST(FormClose, TheWindowsCloseButtonRunsTheSameProtocolAndAFailingHandlerKeepsT
     EXPECT_TRUE(form->window()->isVisible());
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].spec.text, QStringLiteral("database unreachable."));
+    form->Free();
+}
+
+TEST(FormClose, TheWindowsCloseButtonClosesAFormThatNoApplicationOwns)
+{
+    struct WithoutApplication {
+        TApplication* saved = std::exchange(vcl::Application, nullptr);
+        ~WithoutApplication() { vcl::Application = saved; }
+    } without;
+    int calls = 0;
+    const Node layout{"TTestForm", "Unowned", {{"OnClose", "FormClose"}}, {}};
+    TestForm* form = buildForm(layout, [&](TestForm*, Published& p) {
+        p.handler("FormClose", TCloseEvent([&](TComponent*, TCloseAction&) { ++calls; }));
+    });
+    ASSERT_EQ(form->Owner(), nullptr);
+    form->Show();
+    form->window()->close();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(form->window()->isVisible());
     form->Free();
 }
 
