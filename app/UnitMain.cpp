@@ -83,10 +83,8 @@ void TFormMain::Label2Click(vcl::TComponent*)
     vcl::ShellExecute(window(), QString(), QString::fromLatin1(makerWebAddress), QString(), QString(), 1);
 }
 
-void TFormMain::FlatSpeedButton5Click(vcl::TComponent*)
-{
-    vcl::ShellExecute(window(), QString(), QString::fromLatin1(makerWebAddress), QString(), QString(), 1);
-}
+// The contact line's button opens the same page.
+void TFormMain::FlatSpeedButton5Click(vcl::TComponent* Sender) { Label2Click(Sender); }
 
 // The one guarded step of the program: without a database the window still
 // comes up, so that receipts can be printed; the cause is left to later steps
