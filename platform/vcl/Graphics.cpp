@@ -171,9 +171,15 @@ QImage iconImage(std::span<const std::uint8_t> b)
 
 }  // namespace
 
+// Entries may share their bytes, so a small damaged file could name the same
+// image thousands of times: what a file decodes to is bounded, at 256 images
+// of the largest bitmap an entry may hold.
+constexpr std::size_t maxIconFilePixels = std::size_t{256} * 256 * 256;
+
 std::vector<QImage> decodeIconFile(std::span<const std::uint8_t> bytes)
 {
     std::vector<QImage> images;
+    std::size_t pixels = 0;
     if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
         throw rtl::EInvalidGraphic("Invalid icon");
     const std::size_t count = le16(bytes, 4);
@@ -186,6 +192,9 @@ std::vector<QImage> decodeIconFile(std::span<const std::uint8_t> bytes)
             throw rtl::EInvalidGraphic("Invalid icon");
         QImage image = iconImage(bytes.subspan(offset, size));
         if (image.isNull())
+            throw rtl::EInvalidGraphic("Invalid icon");
+        pixels += static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+        if (pixels > maxIconFilePixels)
             throw rtl::EInvalidGraphic("Invalid icon");
         images.push_back(image);
     }

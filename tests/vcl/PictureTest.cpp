@@ -1,5 +1,6 @@
 #include "Graphics.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -142,4 +143,29 @@ TEST(Icons, DamagedIconFilesRaiseInvalidGraphic)
     damaged.push_back(manyImages);
     for (const auto& bytes : damaged)
         EXPECT_THROW(vcl::decodeIconFile(bytes), rtl::EInvalidGraphic) << bytes.size();
+}
+
+TEST(Icons, EntriesThatShareOneLargeImageCannotMultiplyWhatTheFileDecodesTo)
+{
+    QImage large(1024, 1024, QImage::Format_ARGB32);
+    large.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(large.save(&buffer, "PNG"));
+
+    const std::uint16_t entries = 17;  // all name the same bytes: 17 million pixels
+    std::vector<std::uint8_t> file = {0, 0, 1, 0, static_cast<std::uint8_t>(entries), 0};
+    auto put32 = [&](std::uint32_t x) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+    };
+    const std::uint32_t offset = 6 + 16 * entries;
+    for (int i = 0; i < entries; ++i) {
+        file.insert(file.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+        put32(static_cast<std::uint32_t>(png.size()));
+        put32(offset);
+    }
+    file.insert(file.end(), png.begin(), png.end());
+    EXPECT_THROW(vcl::decodeIconFile(file), rtl::EInvalidGraphic);
 }
