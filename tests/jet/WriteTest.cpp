@@ -311,6 +311,32 @@ TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(env.out, "Table1\n");
 }
 
+TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
+{
+    std::string p = tempDir() + "/rowids.mdb";
+    jet::Database::create(p, "");
+    jet::RowId second;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"T", {{"ID", jet::ColumnType::Long}}, {}});
+        auto t = db.table("T");
+        t.insert({jet::Value::longInt(1)});
+        second = t.insert({jet::Value::longInt(2)});
+    }
+    const std::string page = std::to_string(second.page), row = std::to_string(second.row);
+    for (const std::string id : {page + ":" + std::to_string(second.row + 65536),
+                                 std::to_string(second.page + 4294967296ull) + ":" + row, page + ":-" + row,
+                                 page + ":" + row + "x", ":" + row, page + ":"}) {
+        SCOPED_TRACE(id);
+        auto r = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " delete " + shellQuote(p) + " T " + id + " 2>&1");
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "jettool: A row id is written page:row, not '" + id + "'.\n");
+    }
+    EXPECT_EQ(jet::Database::open(p, "").table("T").scan().size(), 2u);
+    EXPECT_EQ(run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " delete " + shellQuote(p) + " T " + page + ":" + row).status, 0);
+    EXPECT_EQ(jet::Database::open(p, "").table("T").scan().size(), 1u);
+}
+
 }  // namespace
 
 namespace {

@@ -7,11 +7,13 @@
 #include "Database.h"
 #include "Recipe.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,12 +32,23 @@ int usage()
     return 2;
 }
 
+// A number that does not fit is refused, never cut down: "1:65537" must not
+// name row 1 and change a row nobody asked for.
 jet::RowId parseRowId(const std::string& s)
 {
+    auto bad = [&] { return jet::InvalidValueError("A row id is written page:row, not '" + s + "'."); };
     auto colon = s.find(':');
     if (colon == std::string::npos)
-        throw jet::InvalidValueError("A row id is written page:row, not '" + s + "'.");
-    return jet::RowId{uint32_t(std::stoul(s.substr(0, colon))), uint16_t(std::stoul(s.substr(colon + 1)))};
+        throw bad();
+    auto number = [&](std::string_view text, auto& out) {
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+            throw bad();
+    };
+    jet::RowId id;
+    number(std::string_view(s).substr(0, colon), id.page);
+    number(std::string_view(s).substr(colon + 1), id.row);
+    return id;
 }
 
 std::vector<jet::Value> parseValues(const jet::Table& t, const std::vector<std::string>& args)
