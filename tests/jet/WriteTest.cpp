@@ -311,6 +311,27 @@ TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(env.out, "Table1\n");
 }
 
+// flock turns a shared lock into an exclusive one (and back) by dropping it
+// first, so another writer may grow the file in that gap; here the other
+// handle grows it while this one holds only the shared lock.
+TEST(Write, ALockChangingKindCountsThePagesAgain)
+{
+    std::string p = tempDir() + "/upgrade.mdb";
+    jet::Database::create(p, "");
+    jet::PageFile file(p, "", jet::OpenMode::ReadWrite);
+    jet::PageFile other(p, "", jet::OpenMode::ReadWrite);
+    jet::PageFile::Lock shared(file, false);
+    const uint32_t before = file.pageCount();
+    EXPECT_EQ(other.appendPage(), before);
+    {
+        jet::PageFile::Lock exclusive(file, true);
+        EXPECT_EQ(file.pageCount(), before + 1);
+        EXPECT_EQ(file.appendPage(), before + 1);  // not over the other handle's page
+        EXPECT_EQ(other.appendPage(), before + 2);
+    }
+    EXPECT_EQ(file.pageCount(), before + 3);
+}
+
 TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
 {
     std::string p = tempDir() + "/rowids.mdb";
