@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 using namespace jettest;
 namespace fmt = jet::format;
@@ -204,6 +205,32 @@ TEST(Create, TheDefaultDataMdbRecipe)
     // Never written over an existing file.
     r = run("JET_PASSWORD=953217 " + std::string(JETTOOL_PATH) + " create " + shellQuote(p) + " " + shellQuote(DATA_RECIPE) + " 2>&1");
     EXPECT_NE(r.status, 0);
+}
+
+TEST(Create, ARecipeThatFailsLeavesNoDatabase)
+{
+    const std::string recipe = tempDir() + "/bad.recipe";
+    struct Case { std::string text, message; } cases[] = {
+        {"table T\ncolumn Name Text 70000\n",
+         "jettool: The column length '70000' is not understood (recipe line 2).\n"},
+        {"table T\ncolumn Name Text 12x\n", "jettool: The column length '12x' is not understood (recipe line 2).\n"},
+        {"table T\ncolumn ID Long\nrow 1 2\n", "jettool: A row of table 'T' in the recipe has 2 values.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(recipe, jet::Bytes(c.text.begin(), c.text.end()));
+        const std::string p = tempDir() + "/made.mdb";
+        auto r = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " create " + shellQuote(p) + " " +
+                     shellQuote(recipe) + " 2>&1");
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, c.message);
+        EXPECT_NE(::access(p.c_str(), F_OK), 0);
+    }
+    const std::string dir = tempDir();
+    auto missing = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " create " + shellQuote(dir + "/none.mdb") + " " +
+                       shellQuote(dir + "/none.recipe") + " 2>&1");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(::access((dir + "/none.mdb").c_str(), F_OK), 0);
 }
 
 TEST(Damaged, ALongValueChainThatLoops)

@@ -8,6 +8,7 @@
 #include "Recipe.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -98,13 +99,22 @@ int main(int argc, char** argv)
                 std::cout << '\n';
             });
         } else if (cmd == "create" && (args.size() == 2 || args.size() == 3)) {
-            jet::Database::create(file, password);
+            std::ifstream in;
             if (args.size() == 3) {
-                std::ifstream in(args[2]);
+                in.open(args[2]);
                 if (!in)
                     throw jet::FileNotFoundError(args[2]);
-                auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
-                jettool::applyRecipe(db, in);
+            }
+            jet::Database::create(file, password);
+            if (args.size() == 3) {
+                // A recipe that fails half-way leaves no half-made database.
+                try {
+                    auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
+                    jettool::applyRecipe(db, in);
+                } catch (...) {
+                    std::remove(file.c_str());
+                    throw;
+                }
             }
         } else if (cmd == "insert" && args.size() >= 3) {
             auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
