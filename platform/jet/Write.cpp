@@ -424,7 +424,13 @@ private:
                     RowId r = RowId::fromPointer(p);
                     Bytes row = e_.readRowPointer(p);
                     uint32_t next = ptr.first ? 0 : (row.size() >= 4 ? get32(row.data()) : 0);
-                    dropRow(r);
+                    // A damaged pointer may name another table's row: only
+                    // rows on long-value pages are given up.
+                    Page page = e_.file.read(r.page);
+                    if (get32(page.data() + kDataOwner) != kLongValueOwner)
+                        break;
+                    dropRowInPlace(page, r.row);
+                    e_.file.write(r.page, page);
                     e_.longValuePagesWithRoom.insert(r.page);
                     p = next;
                 }

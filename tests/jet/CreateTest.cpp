@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -231,6 +232,37 @@ TEST(Create, ARecipeThatFailsLeavesNoDatabase)
                        shellQuote(dir + "/none.recipe") + " 2>&1");
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(::access((dir + "/none.mdb").c_str(), F_OK), 0);
+}
+
+// A long value's pointer damaged to name another table's row: changing the
+// row that holds it must not give up the other table's row.
+TEST(Damaged, ALongValuePointingIntoAnotherTable)
+{
+    std::string p = newDatabase("");
+    jet::RowId other;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"Notes", {{"Body", jet::ColumnType::Memo}}, {}});
+        db.createTable({"Other", {{"Name", jet::ColumnType::Text, 50}}, {}});
+        other = db.table("Other").insert({jet::Value::text("keep me")});
+        db.table("Notes").insert({jet::Value::text(std::string(300, 'a'))});
+    }
+    auto bytes = readFile(p);
+    // The memo's field: its length flagged as on one page, then its row pointer.
+    uint8_t field[4];
+    jet::put32(field, 302 | fmt::kLongValueSinglePage);
+    auto at = std::search(bytes.begin(), bytes.end(), field, field + 4);
+    ASSERT_NE(at, bytes.end());
+    jet::put32(&*at + 4, other.pointer());
+    writeFile(p, bytes);
+
+    auto db = jet::Database::open(p, "");
+    auto notes = db.table("Notes");
+    notes.update(notes.scan().at(0), {jet::Value::text(std::string(300, 'b'))});
+    EXPECT_EQ(notes.read(notes.scan().at(0))[0].asText(), std::string(300, 'b'));
+    auto t = db.table("Other");
+    ASSERT_EQ(t.scan().size(), 1u);
+    EXPECT_EQ(t.read(other)[0].asText(), "keep me");
 }
 
 TEST(Damaged, ALongValueChainThatLoops)
