@@ -265,6 +265,39 @@ TEST(Damaged, ALongValuePointingIntoAnotherTable)
     EXPECT_EQ(t.read(other)[0].asText(), "keep me");
 }
 
+// A moved row's pointer damaged to name another table's row: the row is
+// reported damaged, and deleting it leaves the other table's row alone.
+TEST(Damaged, AMovedRowPointingIntoAnotherTable)
+{
+    std::string p = newDatabase("");
+    jet::RowId moved, other;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"T", {{"Name", jet::ColumnType::Text, 255}}, {}});
+        db.createTable({"Other", {{"Name", jet::ColumnType::Text, 50}}, {}});
+        other = db.table("Other").insert({jet::Value::text("keep me")});
+        auto t = db.table("T");
+        moved = t.insert({jet::Value::text(std::string(20, 'a'))});
+        for (int i = 0; i < 200; ++i)
+            t.insert({jet::Value::text(std::string(20, 'a'))});
+        t.update(moved, {jet::Value::text(std::string(255, 'b'))});  // no room left on its page
+    }
+    auto bytes = readFile(p);
+    uint8_t* pg = bytes.data() + moved.page * fmt::kPageSize;
+    const uint16_t slot = jet::get16(pg + fmt::kDataRowTable + 2 * moved.row);
+    ASSERT_TRUE(slot & fmt::kRowOverflow);
+    jet::put32(pg + (slot & fmt::kRowOffsetMask), other.pointer());
+    writeFile(p, bytes);
+
+    auto db = jet::Database::open(p, "");
+    auto t = db.table("T");
+    EXPECT_THROW(t.read(moved), jet::DamagedError);
+    EXPECT_THROW(t.remove(moved), jet::DamagedError);
+    auto o = db.table("Other");
+    ASSERT_EQ(o.scan().size(), 1u);
+    EXPECT_EQ(o.read(other)[0].asText(), "keep me");
+}
+
 TEST(Damaged, ALongValueChainThatLoops)
 {
     std::string p = newDatabase("");
