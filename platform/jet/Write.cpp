@@ -683,16 +683,23 @@ private:
 
     // ------------------------------------------------------------ indexes
 
+    // An index that ignores NULLs holds no entry for a row whose key columns are all NULL.
+    bool leftOut(const RealIndex& ri, const std::vector<Value>& values) const
+    {
+        if (!(ri.flags & kIndexIgnoreNulls))
+            return false;
+        for (const auto& ic : ri.columns)
+            for (std::size_t k = 0; k < def_.columns.size(); ++k)
+                if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
+                    return false;
+        return true;
+    }
+
     std::vector<std::optional<Bytes>> newKeys(const std::vector<Value>& values)
     {
         std::vector<std::optional<Bytes>> keys;
         for (const auto& ri : def_.realIndexes) {
-            bool allNull = true;
-            for (const auto& ic : ri.columns)
-                for (std::size_t k = 0; k < def_.columns.size(); ++k)
-                    if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
-                        allNull = false;
-            if (allNull && (ri.flags & kIndexIgnoreNulls))
+            if (leftOut(ri, values))
                 keys.emplace_back(std::nullopt);
             else
                 keys.emplace_back(e_.indexKey(def_, ri, values));
@@ -709,12 +716,7 @@ private:
             return out;
         std::vector<Value> values = e_.decodeRow(def_, row);
         for (const auto& ri : def_.realIndexes) {
-            bool allNull = true;
-            for (const auto& ic : ri.columns)
-                for (std::size_t k = 0; k < def_.columns.size(); ++k)
-                    if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
-                        allNull = false;
-            if (allNull && (ri.flags & kIndexIgnoreNulls)) {
+            if (leftOut(ri, values)) {
                 out.emplace_back(std::nullopt, false);
                 continue;
             }
