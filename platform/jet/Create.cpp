@@ -473,6 +473,8 @@ void Engine::createTable(const TableSpec& spec)
     requireWritable();
     if (spec.name.empty() || spec.columns.empty())
         throw InvalidValueError("A new table needs a name and at least one column.");
+    // From the check that the name is free to the catalog row that takes it.
+    PageFile::Lock lock(file, true);
     if (findTable(spec.name))
         throw InvalidValueError("Table '" + spec.name + "' already exists.");
     NewTable t;
@@ -522,7 +524,6 @@ void Engine::createTable(const TableSpec& spec)
 
     // New pages first: usage maps, index leaves, the definition; the
     // catalog row that makes the table exist comes last.
-    PageFile::Lock lock(file, true);
     std::size_t need = mapRowsFor(t);
     std::vector<Bytes> rows(need, emptyMapRow());
     const uint32_t mapPage = allocatePage();
