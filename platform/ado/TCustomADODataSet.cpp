@@ -98,9 +98,11 @@ void TCustomADODataSet::Open()
         const QString tableName = tableToOpen();
         const std::string name = utf8(tableName);
         engineCall([&] {
-            if (!database.hasTable(name))
+            try {
+                table = database.table(name);  // one read of the catalog, not two
+            } catch (const jet::NotFoundError&) {
                 raiseProvider(messages::tableNotFound(tableName));
-            table = database.table(name);
+            }
             rows = table->scan();
             if (!rows.empty())
                 first = table->read(rows.front());

@@ -340,6 +340,19 @@ const Bytes kEngineOwner{0x64, 0x8b};
 const Bytes kAdminsGroup{0x65, 0x8e};
 const Bytes kUsersGroup{0x65, 0x8b};
 
+// Flushes a file or a folder to the disk; errno tells why not.
+bool syncFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
 }  // namespace
 
 void Database::create(const std::string& path, const std::string& password)
@@ -397,7 +410,6 @@ void Database::create(const std::string& path, const std::string& password)
         bool ok = fd >= 0;
         for (std::size_t p = 1; ok && p < pages.size(); ++p)
             ok = ::pwrite(fd, pages[p].data(), kPageSize, off_t(p * kPageSize)) == ssize_t(kPageSize);
-        ok = ok && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
         if (!ok) {
@@ -439,12 +451,21 @@ void Database::create(const std::string& path, const std::string& password)
         ::unlink(tmp.c_str());
         throw;
     }
+    // On disk before it gets its name, catalog rows included: after a power
+    // cut the name must not stand for a file without its tables.
+    if (!syncFile(tmp)) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw IoError("Cannot write the new database '" + path + "': " + std::strerror(e) + ".");
+    }
     if (::link(tmp.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(tmp.c_str());
         throw IoError("Cannot create '" + path + "': " + std::strerror(e) + ".");
     }
     ::unlink(tmp.c_str());
+    const auto slash = path.rfind('/');
+    syncFile(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));  // the new name
 }
 
 void Engine::createTable(const TableSpec& spec)
@@ -452,6 +473,8 @@ void Engine::createTable(const TableSpec& spec)
     requireWritable();
     if (spec.name.empty() || spec.columns.empty())
         throw InvalidValueError("A new table needs a name and at least one column.");
+    // From the check that the name is free to the catalog row that takes it.
+    PageFile::Lock lock(file, true);
     if (findTable(spec.name))
         throw InvalidValueError("Table '" + spec.name + "' already exists.");
     NewTable t;
@@ -501,7 +524,6 @@ void Engine::createTable(const TableSpec& spec)
 
     // New pages first: usage maps, index leaves, the definition; the
     // catalog row that makes the table exist comes last.
-    PageFile::Lock lock(file, true);
     std::size_t need = mapRowsFor(t);
     std::vector<Bytes> rows(need, emptyMapRow());
     const uint32_t mapPage = allocatePage();

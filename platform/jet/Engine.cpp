@@ -312,6 +312,9 @@ std::optional<RowLocation> Engine::locate(const TableDef& def, RowId id, Page& p
         file.read(next.page, page);
         if (page[0] != kPageData)
             damaged("an overflow row points to page " + std::to_string(next.page) + ", which is no data page.");
+        // Else a change to this row would change another table's row.
+        if (get32(page.data() + kDataOwner) != def.page)
+            damaged("an overflow row points to page " + std::to_string(next.page) + ", which holds another table's rows.");
         if (next.row >= rowCountOnPage(page))
             damaged("an overflow row points to a row its page does not hold.");
         slot = get16(page.data() + kDataRowTable + 2 * next.row);

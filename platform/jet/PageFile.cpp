@@ -222,10 +222,14 @@ PageFile::Lock::Lock(const PageFile& file, bool exclusive) : file_(file)
 {
     if (file.lockDepth_ > 0) {
         if (exclusive && !file.lockExclusive_) {
-            // Upgrading a shared lock: flock converts it in place.
-            if (::flock(file.fd_, LOCK_EX) != 0)
-                throw IoError(systemMessage("Cannot lock", file.path_));
+            // flock converts a lock by dropping it first, so another writer
+            // may get in between and grow the file: count the pages again.
+            while (::flock(file.fd_, LOCK_EX) != 0) {
+                if (errno != EINTR)
+                    throw IoError(systemMessage("Cannot lock", file.path_));
+            }
             file.lockExclusive_ = true;
+            file.pagesAtLock_ = 0;
             upgraded_ = true;
         }
         ++file.lockDepth_;
@@ -251,8 +255,10 @@ PageFile::Lock::~Lock()
         ::flock(file_.fd_, LOCK_UN);
         file_.lockExclusive_ = false;
     } else if (upgraded_) {
-        ::flock(file_.fd_, LOCK_SH);
+        while (::flock(file_.fd_, LOCK_SH) != 0 && errno == EINTR) {
+        }
         file_.lockExclusive_ = false;
+        file_.pagesAtLock_ = 0;  // the same gap as when it was upgraded
     }
 }
 

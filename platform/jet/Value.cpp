@@ -260,6 +260,9 @@ Value valueFromText(ColumnType type, const std::string& t)
         char* end = nullptr;
         double d = std::strtod(t.c_str(), &end);
         if (end != t.c_str() + t.size()) badText(t, type);
+        // Past the float range the conversion below would be undefined.
+        if (type == ColumnType::Single && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+            badText(t, type);
         return type == ColumnType::Single ? Value::single(float(d)) : Value::real(d);
     }
     case ColumnType::DateTime: {

@@ -424,7 +424,13 @@ private:
                     RowId r = RowId::fromPointer(p);
                     Bytes row = e_.readRowPointer(p);
                     uint32_t next = ptr.first ? 0 : (row.size() >= 4 ? get32(row.data()) : 0);
-                    dropRow(r);
+                    // A damaged pointer may name another table's row: only
+                    // rows on long-value pages are given up.
+                    Page page = e_.file.read(r.page);
+                    if (get32(page.data() + kDataOwner) != kLongValueOwner)
+                        break;
+                    dropRowInPlace(page, r.row);
+                    e_.file.write(r.page, page);
                     e_.longValuePagesWithRoom.insert(r.page);
                     p = next;
                 }
@@ -677,16 +683,23 @@ private:
 
     // ------------------------------------------------------------ indexes
 
+    // An index that ignores NULLs holds no entry for a row whose key columns are all NULL.
+    bool leftOut(const RealIndex& ri, const std::vector<Value>& values) const
+    {
+        if (!(ri.flags & kIndexIgnoreNulls))
+            return false;
+        for (const auto& ic : ri.columns)
+            for (std::size_t k = 0; k < def_.columns.size(); ++k)
+                if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
+                    return false;
+        return true;
+    }
+
     std::vector<std::optional<Bytes>> newKeys(const std::vector<Value>& values)
     {
         std::vector<std::optional<Bytes>> keys;
         for (const auto& ri : def_.realIndexes) {
-            bool allNull = true;
-            for (const auto& ic : ri.columns)
-                for (std::size_t k = 0; k < def_.columns.size(); ++k)
-                    if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
-                        allNull = false;
-            if (allNull && (ri.flags & kIndexIgnoreNulls))
+            if (leftOut(ri, values))
                 keys.emplace_back(std::nullopt);
             else
                 keys.emplace_back(e_.indexKey(def_, ri, values));
@@ -703,12 +716,7 @@ private:
             return out;
         std::vector<Value> values = e_.decodeRow(def_, row);
         for (const auto& ri : def_.realIndexes) {
-            bool allNull = true;
-            for (const auto& ic : ri.columns)
-                for (std::size_t k = 0; k < def_.columns.size(); ++k)
-                    if (def_.columns[k].number == ic.columnNumber && !values[k].isNull())
-                        allNull = false;
-            if (allNull && (ri.flags & kIndexIgnoreNulls)) {
+            if (leftOut(ri, values)) {
                 out.emplace_back(std::nullopt, false);
                 continue;
             }

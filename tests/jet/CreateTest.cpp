@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 using namespace jettest;
 namespace fmt = jet::format;
@@ -204,6 +206,96 @@ TEST(Create, TheDefaultDataMdbRecipe)
     // Never written over an existing file.
     r = run("JET_PASSWORD=953217 " + std::string(JETTOOL_PATH) + " create " + shellQuote(p) + " " + shellQuote(DATA_RECIPE) + " 2>&1");
     EXPECT_NE(r.status, 0);
+}
+
+TEST(Create, ARecipeThatFailsLeavesNoDatabase)
+{
+    const std::string recipe = tempDir() + "/bad.recipe";
+    struct Case { std::string text, message; } cases[] = {
+        {"table T\ncolumn Name Text 70000\n",
+         "jettool: The column length '70000' is not understood (recipe line 2).\n"},
+        {"table T\ncolumn Name Text 12x\n", "jettool: The column length '12x' is not understood (recipe line 2).\n"},
+        {"table T\ncolumn ID Long\nrow 1 2\n", "jettool: A row of table 'T' in the recipe has 2 values.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(recipe, jet::Bytes(c.text.begin(), c.text.end()));
+        const std::string p = tempDir() + "/made.mdb";
+        auto r = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " create " + shellQuote(p) + " " +
+                     shellQuote(recipe) + " 2>&1");
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, c.message);
+        EXPECT_NE(::access(p.c_str(), F_OK), 0);
+    }
+    const std::string dir = tempDir();
+    auto missing = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " create " + shellQuote(dir + "/none.mdb") + " " +
+                       shellQuote(dir + "/none.recipe") + " 2>&1");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(::access((dir + "/none.mdb").c_str(), F_OK), 0);
+}
+
+// A long value's pointer damaged to name another table's row: changing the
+// row that holds it must not give up the other table's row.
+TEST(Damaged, ALongValuePointingIntoAnotherTable)
+{
+    std::string p = newDatabase("");
+    jet::RowId other;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"Notes", {{"Body", jet::ColumnType::Memo}}, {}});
+        db.createTable({"Other", {{"Name", jet::ColumnType::Text, 50}}, {}});
+        other = db.table("Other").insert({jet::Value::text("keep me")});
+        db.table("Notes").insert({jet::Value::text(std::string(300, 'a'))});
+    }
+    auto bytes = readFile(p);
+    // The memo's field: its length flagged as on one page, then its row pointer.
+    uint8_t field[4];
+    jet::put32(field, 302 | fmt::kLongValueSinglePage);
+    auto at = std::search(bytes.begin(), bytes.end(), field, field + 4);
+    ASSERT_NE(at, bytes.end());
+    jet::put32(&*at + 4, other.pointer());
+    writeFile(p, bytes);
+
+    auto db = jet::Database::open(p, "");
+    auto notes = db.table("Notes");
+    notes.update(notes.scan().at(0), {jet::Value::text(std::string(300, 'b'))});
+    EXPECT_EQ(notes.read(notes.scan().at(0))[0].asText(), std::string(300, 'b'));
+    auto t = db.table("Other");
+    ASSERT_EQ(t.scan().size(), 1u);
+    EXPECT_EQ(t.read(other)[0].asText(), "keep me");
+}
+
+// A moved row's pointer damaged to name another table's row: the row is
+// reported damaged, and deleting it leaves the other table's row alone.
+TEST(Damaged, AMovedRowPointingIntoAnotherTable)
+{
+    std::string p = newDatabase("");
+    jet::RowId moved, other;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"T", {{"Name", jet::ColumnType::Text, 255}}, {}});
+        db.createTable({"Other", {{"Name", jet::ColumnType::Text, 50}}, {}});
+        other = db.table("Other").insert({jet::Value::text("keep me")});
+        auto t = db.table("T");
+        moved = t.insert({jet::Value::text(std::string(20, 'a'))});
+        for (int i = 0; i < 200; ++i)
+            t.insert({jet::Value::text(std::string(20, 'a'))});
+        t.update(moved, {jet::Value::text(std::string(255, 'b'))});  // no room left on its page
+    }
+    auto bytes = readFile(p);
+    uint8_t* pg = bytes.data() + moved.page * fmt::kPageSize;
+    const uint16_t slot = jet::get16(pg + fmt::kDataRowTable + 2 * moved.row);
+    ASSERT_TRUE(slot & fmt::kRowOverflow);
+    jet::put32(pg + (slot & fmt::kRowOffsetMask), other.pointer());
+    writeFile(p, bytes);
+
+    auto db = jet::Database::open(p, "");
+    auto t = db.table("T");
+    EXPECT_THROW(t.read(moved), jet::DamagedError);
+    EXPECT_THROW(t.remove(moved), jet::DamagedError);
+    auto o = db.table("Other");
+    ASSERT_EQ(o.scan().size(), 1u);
+    EXPECT_EQ(o.read(other)[0].asText(), "keep me");
 }
 
 TEST(Damaged, ALongValueChainThatLoops)

@@ -172,6 +172,8 @@ TEST(Values, TextFormsAndParsing)
     EXPECT_THROW(jet::valueFromText(T::Byte, "256"), jet::InvalidValueError);
     EXPECT_THROW(jet::valueFromText(T::Integer, "12x"), jet::InvalidValueError);
     EXPECT_THROW(jet::valueFromText(T::DateTime, "2024-13-01"), jet::InvalidValueError);
+    EXPECT_THROW(jet::valueFromText(T::Single, "1e300"), jet::InvalidValueError);  // no float holds it
+    EXPECT_THROW(jet::valueFromText(T::Single, "-1e39"), jet::InvalidValueError);
     EXPECT_EQ(jet::formatDateTime(jet::DateTime{-1.25}), "1899-12-29 06:00:00");
     EXPECT_EQ(jet::formatDateTime(jet::DateTime{2.0 - 0.4 / 86400.0}), "1900-01-01 00:00:00");
 }

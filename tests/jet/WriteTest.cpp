@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace jettest;
 
@@ -309,6 +311,101 @@ TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(bad.out, "jettool: Not a valid password.\n");
     auto env = run("JET_PASSWORD=password " + std::string(JETTOOL_PATH) + " tables " + f);
     EXPECT_EQ(env.out, "Table1\n");
+}
+
+// Processes that create the same table at once: one makes it and the others
+// are told it exists, with no pages spent on a table that never was.
+TEST(Write, ProcessesCreatingOneTableAtOnceMakeItOnce)
+{
+    std::string p = tempDir() + "/race.mdb";
+    jet::Database::create(p, "");
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int k = 0; k < 8; ++k) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(gate[1]);
+            int status = 2;
+            try {
+                auto db = jet::Database::open(p, "");
+                char c;
+                (void)!::read(gate[0], &c, 1);  // returns when the parent closes its end
+                db.createTable({"T", {{"ID", jet::ColumnType::Long}}, {}});
+                status = 0;
+            } catch (const jet::InvalidValueError& e) {
+                status = std::string(e.what()) == "Table 'T' already exists." ? 1 : 3;
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::usleep(100000);  // every child has opened the file and waits at the gate
+    const std::size_t sizeBefore = readFile(p).size();
+    ::close(gate[1]);
+    int made = 0, toldItExists = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        made += WEXITSTATUS(status) == 0;
+        toldItExists += WEXITSTATUS(status) == 1;
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(toldItExists, 7);
+    EXPECT_EQ(readFile(p).size(), sizeBefore + 2 * 4096);  // the one table's map and definition
+    auto names = jet::Database::open(p, "").tableNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "T"), 1);
+}
+
+// flock turns a shared lock into an exclusive one (and back) by dropping it
+// first, so another writer may grow the file in that gap; here the other
+// handle grows it while this one holds only the shared lock.
+TEST(Write, ALockChangingKindCountsThePagesAgain)
+{
+    std::string p = tempDir() + "/upgrade.mdb";
+    jet::Database::create(p, "");
+    jet::PageFile file(p, "", jet::OpenMode::ReadWrite);
+    jet::PageFile other(p, "", jet::OpenMode::ReadWrite);
+    jet::PageFile::Lock shared(file, false);
+    const uint32_t before = file.pageCount();
+    EXPECT_EQ(other.appendPage(), before);
+    {
+        jet::PageFile::Lock exclusive(file, true);
+        EXPECT_EQ(file.pageCount(), before + 1);
+        EXPECT_EQ(file.appendPage(), before + 1);  // not over the other handle's page
+        EXPECT_EQ(other.appendPage(), before + 2);
+    }
+    EXPECT_EQ(file.pageCount(), before + 3);
+}
+
+TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
+{
+    std::string p = tempDir() + "/rowids.mdb";
+    jet::Database::create(p, "");
+    jet::RowId second;
+    {
+        auto db = jet::Database::open(p, "");
+        db.createTable({"T", {{"ID", jet::ColumnType::Long}}, {}});
+        auto t = db.table("T");
+        t.insert({jet::Value::longInt(1)});
+        second = t.insert({jet::Value::longInt(2)});
+    }
+    const std::string page = std::to_string(second.page), row = std::to_string(second.row);
+    for (const std::string id : {page + ":" + std::to_string(second.row + 65536),
+                                 std::to_string(second.page + 4294967296ull) + ":" + row, page + ":-" + row,
+                                 page + ":" + row + "x", ":" + row, page + ":"}) {
+        SCOPED_TRACE(id);
+        auto r = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " delete " + shellQuote(p) + " T " + id + " 2>&1");
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "jettool: A row id is written page:row, not '" + id + "'.\n");
+    }
+    EXPECT_EQ(jet::Database::open(p, "").table("T").scan().size(), 2u);
+    EXPECT_EQ(run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " delete " + shellQuote(p) + " T " + page + ":" + row).status, 0);
+    EXPECT_EQ(jet::Database::open(p, "").table("T").scan().size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Recipe.h"
 
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -57,6 +58,16 @@ jet::ColumnType typeNamed(const std::string& n)
     return it->second;
 }
 
+// A length that does not fit is refused, never cut down to another one.
+uint16_t lengthOf(const std::string& text, const std::string& where)
+{
+    uint16_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n == 0)
+        throw jet::InvalidValueError("The column length '" + text + "' is not understood" + where + ".");
+    return n;
+}
+
 }  // namespace
 
 void applyRecipe(jet::Database& db, std::istream& in)
@@ -102,7 +113,7 @@ void applyRecipe(jet::Database& db, std::istream& in)
             for (std::size_t i = 3; i < f.size(); ++i) {
                 if (f[i] == "autonumber") c.autoNumber = true;
                 else if (f[i] == "required") c.required = true;
-                else c.length = uint16_t(std::stoi(f[i]));
+                else c.length = lengthOf(f[i], where);
             }
             spec->columns.push_back(c);
         } else if (f[0] == "index" && f.size() >= 3) {

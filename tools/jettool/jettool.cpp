@@ -7,11 +7,14 @@
 #include "Database.h"
 #include "Recipe.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,12 +33,23 @@ int usage()
     return 2;
 }
 
+// A number that does not fit is refused, never cut down: "1:65537" must not
+// name row 1 and change a row nobody asked for.
 jet::RowId parseRowId(const std::string& s)
 {
+    auto bad = [&] { return jet::InvalidValueError("A row id is written page:row, not '" + s + "'."); };
     auto colon = s.find(':');
     if (colon == std::string::npos)
-        throw jet::InvalidValueError("A row id is written page:row, not '" + s + "'.");
-    return jet::RowId{uint32_t(std::stoul(s.substr(0, colon))), uint16_t(std::stoul(s.substr(colon + 1)))};
+        throw bad();
+    auto number = [&](std::string_view text, auto& out) {
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+            throw bad();
+    };
+    jet::RowId id;
+    number(std::string_view(s).substr(0, colon), id.page);
+    number(std::string_view(s).substr(colon + 1), id.row);
+    return id;
 }
 
 std::vector<jet::Value> parseValues(const jet::Table& t, const std::vector<std::string>& args)
@@ -85,13 +99,22 @@ int main(int argc, char** argv)
                 std::cout << '\n';
             });
         } else if (cmd == "create" && (args.size() == 2 || args.size() == 3)) {
-            jet::Database::create(file, password);
+            std::ifstream in;
             if (args.size() == 3) {
-                std::ifstream in(args[2]);
+                in.open(args[2]);
                 if (!in)
                     throw jet::FileNotFoundError(args[2]);
-                auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
-                jettool::applyRecipe(db, in);
+            }
+            jet::Database::create(file, password);
+            if (args.size() == 3) {
+                // A recipe that fails half-way leaves no half-made database.
+                try {
+                    auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
+                    jettool::applyRecipe(db, in);
+                } catch (...) {
+                    std::remove(file.c_str());
+                    throw;
+                }
             }
         } else if (cmd == "insert" && args.size() >= 3) {
             auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
