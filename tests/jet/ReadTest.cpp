@@ -53,7 +53,7 @@ TEST(Open, RefusesMissingFilesWrongPasswordsAndOtherFormats)
     }
 }
 
-TEST(Open, AFileOrFolderWithoutWritePermissionOpensReadOnly)
+TEST(Open, AFileWithoutWritePermissionOpensReadOnlyWhateverItsFolder)
 {
     std::string p = copyOf(fixture("V2003_no-password.mdb"));
     namespace fs = std::filesystem;
@@ -69,11 +69,21 @@ TEST(Open, AFileOrFolderWithoutWritePermissionOpensReadOnly)
             EXPECT_STREQ(e.what(), "Cannot update. Database or object is read-only.");
         }
     }
+    // The journal lives in the file itself, so a folder without write
+    // permission keeps a writable file writable, and no file appears in it.
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(fs::path(p).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_TRUE(jet::Database::open(p, "", jet::OpenMode::ReadWrite).readOnly());
-    fs::permissions(fs::path(p).parent_path(), fs::perms::owner_all);
-    EXPECT_FALSE(jet::Database::open(p, "", jet::OpenMode::ReadWrite).readOnly());
+    const fs::path folder = fs::path(p).parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        auto db = jet::Database::open(p, "", jet::OpenMode::ReadWrite);
+        EXPECT_FALSE(db.readOnly());
+        auto t = db.table("Table1");
+        const std::size_t before = t.scan().size();
+        t.remove(t.scan().front());
+        EXPECT_EQ(t.scan().size(), before - 1);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::permissions(folder, fs::perms::owner_all);
     EXPECT_TRUE(jet::Database::open(p, "", jet::OpenMode::ReadOnly).readOnly());
 }
 

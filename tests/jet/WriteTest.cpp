@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <sys/wait.h>
@@ -361,25 +362,31 @@ TEST(Write, ProcessesCreatingOneTableAtOnceMakeItOnce)
     EXPECT_EQ(std::count(names.begin(), names.end(), "T"), 1);
 }
 
-// flock turns a shared lock into an exclusive one (and back) by dropping it
-// first, so another writer may grow the file in that gap; here the other
-// handle grows it while this one holds only the shared lock.
-TEST(Write, ALockChangingKindCountsThePagesAgain)
+// Readers share the lock; a writer's lock keeps others out, and they wait
+// for it a bounded time, then give up with Jet's message.
+TEST(Lock, AnotherHandlesLockIsWaitedForABoundedTimeThenTheFileIsInUse)
 {
-    std::string p = tempDir() + "/upgrade.mdb";
+    std::string p = tempDir() + "/locks.mdb";
     jet::Database::create(p, "");
     jet::PageFile file(p, "", jet::OpenMode::ReadWrite);
     jet::PageFile other(p, "", jet::OpenMode::ReadWrite);
-    jet::PageFile::Lock shared(file, false);
-    const uint32_t before = file.pageCount();
-    EXPECT_EQ(other.appendPage(), before);
     {
-        jet::PageFile::Lock exclusive(file, true);
-        EXPECT_EQ(file.pageCount(), before + 1);
-        EXPECT_EQ(file.appendPage(), before + 1);  // not over the other handle's page
-        EXPECT_EQ(other.appendPage(), before + 2);
+        jet::PageFile::Lock reading(file, false);
+        jet::PageFile::Lock alsoReading(other, false);
     }
-    EXPECT_EQ(file.pageCount(), before + 3);
+    jet::PageFile::Lock writing(file, true);
+    for (bool exclusive : {false, true}) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            jet::PageFile::Lock waiting(other, exclusive);
+            FAIL() << "the lock was taken twice";
+        } catch (const jet::FileInUseError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not use '" + p + "'; file already in use.");
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, jet::kLockWait);
+        EXPECT_LT(waited, jet::kLockWait + std::chrono::seconds(2));
+    }
 }
 
 TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
@@ -395,7 +402,7 @@ TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
         second = t.insert({jet::Value::longInt(2)});
     }
     const std::string page = std::to_string(second.page), row = std::to_string(second.row);
-    for (const std::string id : {page + ":" + std::to_string(second.row + 65536),
+    for (const std::string& id : {page + ":" + std::to_string(second.row + 65536),
                                  std::to_string(second.page + 4294967296ull) + ":" + row, page + ":-" + row,
                                  page + ":" + row + "x", ":" + row, page + ":"}) {
         SCOPED_TRACE(id);
