@@ -146,7 +146,7 @@ long stepsAllowed(long n)
 {
     Seam& s = seam();
     if (s.fault.action == testseam::WriteFault::Action::None)
-        return n;
+        return s.steps += n, n;
     if (s.tripped)
         return s.fault.lasting ? 0 : (s.steps += n, n);
     long room = s.fault.at - 1 - s.steps;

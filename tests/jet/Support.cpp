@@ -1,10 +1,13 @@
 #include "Support.h"
 
+#include "Format.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +149,51 @@ std::vector<CsvRow> parseCsv(const std::string& t)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::string indexProblems(const jet::Table& table)
+{
+    std::vector<std::pair<jet::RowId, std::vector<jet::Value>>> rows;
+    table.forEachRow([&](jet::RowId id, const std::vector<jet::Value>& values) { rows.emplace_back(id, values); });
+    const jet::TableDef& def = table.definition();
+    std::string out;
+    for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+        const std::string which = "index " + std::to_string(i) + " of " + table.name() + ": ";
+        if (std::string problem = table.checkIndex(i); !problem.empty())
+            out += which + problem + "\n";
+        std::map<std::pair<jet::Bytes, uint32_t>, int> entries;
+        std::map<jet::Bytes, int> keys;
+        for (const auto& e : table.indexEntries(i)) {
+            ++entries[{e.key, e.row.pointer()}];
+            ++keys[e.key];
+        }
+        const auto& ri = def.realIndexes[i];
+        std::size_t expected = 0;
+        for (const auto& [id, values] : rows) {
+            bool allNull = true;
+            for (const auto& ic : ri.columns)
+                for (std::size_t k = 0; k < def.columns.size(); ++k)
+                    if (def.columns[k].number == ic.columnNumber && !values[k].isNull())
+                        allNull = false;
+            if (allNull && (ri.flags & jet::format::kIndexIgnoreNulls))
+                continue;
+            ++expected;
+            auto it = entries.find({table.indexKey(i, values), id.pointer()});
+            if (it == entries.end() || it->second != 1)
+                out += which + "row " + std::to_string(id.page) + ":" + std::to_string(id.row) + " has " +
+                       std::to_string(it == entries.end() ? 0 : it->second) + " entries\n";
+        }
+        std::size_t held = 0;
+        for (const auto& [entry, n] : entries)
+            held += std::size_t(n);
+        if (held != expected)
+            out += which + std::to_string(held) + " entries for " + std::to_string(expected) + " rows\n";
+        if (ri.unique())
+            for (const auto& [key, n] : keys)
+                if (n > 1)
+                    out += which + "a unique key is held " + std::to_string(n) + " times\n";
+    }
+    return out;
 }
 
 jet::Bytes readFile(const std::string& path)

@@ -31,6 +31,11 @@ using CsvRow = std::vector<CsvField>;
 std::vector<CsvRow> parseCsv(const std::string& text);
 
 jet::Bytes readFile(const std::string& path);
+// What is wrong with a table's indexes, empty when nothing: each tree passes
+// the engine's check and holds exactly one entry, with the right key, for
+// every row it should hold and none for any other; a unique index holds no
+// key twice.
+std::string indexProblems(const jet::Table& table);
 void writeFile(const std::string& path, const jet::Bytes& data);
 
 }  // namespace jettest
