@@ -1,5 +1,6 @@
 #include "BenchTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -38,12 +39,28 @@ std::vector<jet::Value> saleRow(const jet::Table&, int i)
             jet::Value::text("sale number " + std::to_string(i))};
 }
 
-double fill(jet::Table& t)
+double fill(jet::Database& db, jet::Table& t)
 {
     auto start = std::chrono::steady_clock::now();
+    jet::Database::Change change(db);
     for (int i = 0; i < kRows; ++i)
         t.insert(saleRow(t, i));
+    change.commit();
     return secondsSince(start);
+}
+
+double timeCommand(const std::string& command)
+{
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+    return secondsSince(start);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace jetbench

@@ -500,7 +500,7 @@ void Engine::scanPages(const TableDef& def, const std::function<void(uint32_t, c
             file.readAhead(std::span(pages).subspan(i, std::min(kAhead, pages.size() - i)));
         if (pageNo == 0)
             continue;
-        file.read(pageNo, p);
+        file.readOnce(pageNo, p);
         if (p[0] != kPageData || get32(p.data() + kDataOwner) != def.page)
             continue;
         visit(pageNo, p);

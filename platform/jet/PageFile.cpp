@@ -6,7 +6,8 @@
 //      (N .. P-1), then the journal: the original bytes of every existing
 //      page the change overwrites, the list of their numbers, and a 64-byte
 //      trailer that ends the file (magic, N, P, the counts, a hash of the
-//      journal and a hash of the trailer itself).
+//      journal and a hash of the trailer itself). The list and the trailer
+//      are written first.
 //   2. It overwrites the changed pages in place.
 //   3. It cuts the file to P pages, which drops the journal: the commit.
 //
@@ -547,6 +548,18 @@ bool PageFile::tryRead(uint32_t page, Page& into) const
     return true;
 }
 
+void PageFile::readOnce(uint32_t page, Page& into) const
+{
+    if (lockDepth_ > 0 && changeDepth_ == 0 && !overlay_.count(page)) {
+        if (auto c = cache_.find(page); c != cache_.end()) {
+            into.swap(c->second);
+            cache_.erase(c);
+            return;
+        }
+    }
+    read(page, into);
+}
+
 void PageFile::readAhead(std::span<const uint32_t> pages) const
 {
     if (lockDepth_ == 0)
@@ -850,7 +863,12 @@ void PageFile::writeChange()
 
     Disk disk(fd_, path_);
     try {
-        disk.write(n, tail.data(), tail.size() / kPageSize);
+        // The trailer first: a writer stopped in this step then leaves a
+        // trailer whose journal does not match it, which names the pages
+        // to cut, rather than pages nobody can tell from the database's.
+        const std::size_t front = added + images;
+        disk.write(uint32_t(n + front), tail.data() + front * kPageSize, listPages);
+        disk.write(n, tail.data(), front);
         disk.sync();
     } catch (const Error&) {
         // Nothing of the database was touched: drop what was added.

@@ -63,6 +63,8 @@ public:
     // Reads these pages ahead, in runs of neighbours, so that the reads that
     // follow under the same lock make no system call each.
     void readAhead(std::span<const uint32_t> pages) const;
+    // As read, for a page a scan reads once: it leaves the read-ahead cache.
+    void readOnce(uint32_t page, Page& into) const;
 
     // Only inside a change (below).
     void write(uint32_t page, const Page& data);

@@ -207,8 +207,10 @@ TEST(Faults, EveryChangeStoppedAtEveryStepLeavesTheFileWhollyBeforeOrAfter)
             steps = jet::testseam::writeSteps();
         }
         const State after = stateOf(path);
+        const jet::Bytes afterBytes = readFile(path);
         ASSERT_NE(before, after);
         ASSERT_GT(steps, 3);
+        expectMdbExportAgrees(path, after);
         int sawBefore = 0, sawAfter = 0;
         for (const auto& kind : kinds) {
             for (long at = 1; at <= steps; ++at) {
@@ -221,14 +223,23 @@ TEST(Faults, EveryChangeStoppedAtEveryStepLeavesTheFileWhollyBeforeOrAfter)
                     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
                 else
                     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Failed) << status;
-                const State now = stateOf(path);
+                // The next open puts the file right. Byte for byte the file
+                // before or after (both checked in full above) is the common
+                // case; anything else is checked in full.
+                jet::Database::open(path, "");
+                const jet::Bytes bytes = readFile(path);
+                bool isAfter = bytes == afterBytes;
+                if (bytes != base && !isAfter) {
+                    const State now = stateOf(path);
+                    ASSERT_TRUE(now == before || now == after)
+                        << "neither before nor after; first rows: " << (now.rows.empty() ? "" : now.rows.front());
+                    expectMdbExportAgrees(path, now);
+                    isAfter = now == after;
+                }
                 // Only the last fsync, after the commit, may fail with the change made.
-                if (now == after && !(kind.fault.action == Action::Kill || at == steps))
+                if (isAfter && kind.fault.action != Action::Kill && at != steps)
                     ADD_FAILURE() << "a failed change was reported and made";
-                ASSERT_TRUE(now == before || now == after)
-                    << "neither before nor after; first rows: " << (now.rows.empty() ? "" : now.rows.front());
-                (now == before ? sawBefore : sawAfter) += 1;
-                expectMdbExportAgrees(path, now);
+                (isAfter ? sawAfter : sawBefore) += 1;
             }
         }
         EXPECT_GT(sawBefore, 0);
