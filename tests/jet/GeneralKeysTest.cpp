@@ -1,8 +1,8 @@
 // Text index keys in the General sort order: every key that another writer
 // stored in general_keys.mdb is the key the engine makes for its row; the
 // order the keys give is Access's; and rows with such keys go in, change and
-// go out of copies of the fixture leaving sound indexes and rows that
-// mdbtools reads.
+// go out of copies of the fixture (and of a new database with a Chinese
+// table name) leaving sound indexes and rows that mdbtools reads.
 
 #include "Format.h"
 #include "GeneralSortOrder.h"
@@ -345,6 +345,49 @@ TEST(GeneralKeys, InsertsUpdatesAndDeletesOfEveryKindOfKeyKeepIndexesSound)
 
     for (const char* name : {"keys", "\u9500\u552e\u8bb0\u5f55", "deleted_cjk"})
         expectSoundAndReadable(db, path, name);
+    expectSoundAndReadable(db, path, "MSysObjects", true);
+}
+
+TEST(GeneralKeys, ATableWithAChineseNameIsCreatedAndItsNameTaken)
+{
+    const std::string path = tempDir() + "/chinese.mdb";
+    jet::Database::create(path, "");
+    auto db = jet::Database::open(path, "");
+    using T = jet::ColumnType;
+    const std::string name = "\u9500\u552e\u8bb0\u5f55";  // 销售记录
+    db.createTable({name,
+                    {{"\u7f16\u53f7", T::Long, 0, true}, {"\u540d\u79f0", T::Text, 100}, {"\u5907\u6ce8", T::Memo}},
+                    {{"PrimaryKey", {"\u7f16\u53f7"}, true, true}, {"\u6309\u540d\u79f0", {"\u540d\u79f0"}, false, true}}});
+    db.createTable({"O'Brien-\u00e9\u00e8", {{"x", T::Text, 10}}, {{"ByX", {"x"}}}});
+    auto t = db.table(name);
+    for (const auto& s : awkwardTexts())
+        t.insert({jet::Value::null(), jet::Value::text(s), jet::Value::text(s + s)});
+    EXPECT_THROW(t.insert({jet::Value::null(), jet::Value::text("\u5317\u4eac"), jet::Value::null()}),
+                 jet::InvalidValueError);
+
+    auto listed = run("mdb-tables -1 " + shellQuote(path) + " 2>/dev/null");
+    EXPECT_EQ(listed.out, name + "\nO'Brien-\u00e9\u00e8\n");
+    for (const std::string& n : {name, std::string("O'Brien-\u00e9\u00e8")})
+        expectSoundAndReadable(db, path, n);
+    expectSoundAndReadable(db, path, "MSysObjects", true);
+
+    // The catalog's name index holds these as names already there.
+    auto before = readFile(path);
+    for (const std::string& taken : {name, std::string("o'brien-\u00e9\u00e8"), std::string("O'Brien-\u00e9\u00e8  "),
+                                    std::string("\uff2f'Brien-\u00e9\u00e8"), std::string("msysobjects")}) {
+        SCOPED_TRACE(taken);
+        try {
+            db.createTable({taken, {{"x", T::Long}}, {}});
+            ADD_FAILURE() << "created";
+        } catch (const jet::InvalidValueError& e) {
+            EXPECT_EQ(std::string(e.what()), "Table '" + taken + "' already exists.");
+        }
+    }
+    EXPECT_EQ(readFile(path), before);
+    // Where the order does look, names differ.
+    db.createTable({"OBrien-\u00e9\u00e8", {{"x", T::Long}}, {}});
+    db.createTable({"O'Brien-ee", {{"x", T::Long}}, {}});
+    EXPECT_EQ(db.tableNames().size(), 4u);
     expectSoundAndReadable(db, path, "MSysObjects", true);
 }
 
