@@ -146,6 +146,7 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     EXPECT_EQ(page.lineAt(47.333, 0.25), QString::fromUtf8("网吧名称:Orvane科技网吧"));
     EXPECT_EQ(page.lineAt(79.083, 0.25), ".");
     EXPECT_EQ(jobInfo(pdf).value("copies"), "1");
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
 
     // The focus is back on the card number, whose text is selected: what is
     // typed now replaces it; Enter walks on through password and amount again.
