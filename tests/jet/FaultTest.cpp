@@ -48,10 +48,15 @@ jet::Bytes baseFile()
         db.createTable({"T",
                         {{"ID", T::Long, 0, true}, {"Code", T::Text, 20}, {"Name", T::Text, 40}, {"Note", T::Memo}},
                         {{"PrimaryKey", {"ID"}, true, true}, {"Code", {"Code"}, false, true}, {"Name", {"Name"}}}});
+        db.createTable({"S", {{"ID", T::Long, 0, true}, {"Card", T::Text, 50}, {"Note", T::Text, 200}},
+                        {{"PrimaryKey", {"ID"}, true, true}, {"Card", {"Card"}, false, true}}});
         auto t = db.table("T");
+        auto s = db.table("S");
         jet::Database::Change change(db);
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < 240; ++i)
             t.insert(row(i, i % 10 == 0 ? 5000 : i % 3 == 0 ? 100 : 0));
+        for (int i = 0; i < 120; ++i)
+            s.insert({V::null(), V::text("card " + std::to_string(i)), V::text(memo(i, 120))});
         change.commit();
         return readFile(p);
     }();
@@ -66,6 +71,16 @@ jet::RowId rowWithCode(const jet::Table& t, const std::string& c)
             found = id;
     });
     return found;
+}
+
+// Index pages in the file, to see that a change split some.
+int indexPages(const std::string& path)
+{
+    const jet::Bytes b = readFile(path);
+    int n = 0;
+    for (std::size_t at = 4096; at + 4096 <= b.size(); at += 4096)
+        n += b[at] == jet::format::kPageIndexNode || b[at] == jet::format::kPageIndexLeaf;
+    return n;
 }
 
 struct ChangeCase {
@@ -90,7 +105,7 @@ const std::vector<ChangeCase>& changes()
          [](jet::Database& db) {
              auto t = db.table("T");
              jet::Database::Change change(db);
-             for (int i = 1000; i < 1150; ++i)
+             for (int i = 1000; i < 1040; ++i)
                  t.insert(row(i, i % 5 == 0 ? 200 : 0));
              change.commit();
          }},
@@ -100,7 +115,7 @@ const std::vector<ChangeCase>& changes()
          }},
         {"every row deleted in one change",
          [](jet::Database& db) {
-             auto t = db.table("T");
+             auto t = db.table("S");
              jet::Database::Change change(db);
              for (auto id : t.scan())
                  t.remove(id);
@@ -139,21 +154,27 @@ State stateOf(const std::string& path)
     return s;
 }
 
-// mdb-export reads as many rows of T, with the same codes, as the engine does.
+// mdb-export reads as many rows of each table, with the same second field
+// (a unique code or card), as the engine does.
 void expectMdbExportAgrees(const std::string& path, const State& s)
 {
-    auto out = run("mdb-export " + shellQuote(path) + " T 2>&1");
-    ASSERT_EQ(out.status, 0) << out.out;
-    auto csv = parseCsv(out.out);
-    std::vector<std::string> theirs, ours;
-    for (std::size_t i = 1; i < csv.size(); ++i)
-        theirs.push_back(csv[i].at(1).text);
-    for (const auto& r : s.rows)
-        if (r.rfind("T|", 0) == 0)
-            ours.push_back(r.substr(r.find('|', 2) + 1, r.find('|', r.find('|', 2) + 1) - r.find('|', 2) - 1));
-    std::sort(theirs.begin(), theirs.end());
-    std::sort(ours.begin(), ours.end());
-    EXPECT_EQ(theirs, ours);
+    for (const auto& table : s.tables) {
+        auto out = run("mdb-export " + shellQuote(path) + " " + shellQuote(table) + " 2>&1");
+        ASSERT_EQ(out.status, 0) << out.out;
+        auto csv = parseCsv(out.out);
+        std::vector<std::string> theirs, ours;
+        for (std::size_t i = 1; i < csv.size(); ++i)
+            theirs.push_back(csv[i].at(1).text);
+        for (const auto& r : s.rows) {
+            if (r.rfind(table + "|", 0) != 0)
+                continue;
+            const std::size_t a = r.find('|', table.size() + 1), b = r.find('|', a + 1);
+            ours.push_back(r.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+        }
+        std::sort(theirs.begin(), theirs.end());
+        std::sort(ours.begin(), ours.end());
+        EXPECT_EQ(theirs, ours) << table;
+    }
 }
 
 enum Outcome { Done = 0, Failed = 1, Other = 2 };
@@ -210,6 +231,10 @@ TEST(Faults, EveryChangeStoppedAtEveryStepLeavesTheFileWhollyBeforeOrAfter)
         const jet::Bytes afterBytes = readFile(path);
         ASSERT_NE(before, after);
         ASSERT_GT(steps, 3);
+        if (std::string(c.name) == "insertions that split index pages") {
+            writeFile(path + ".base", base);
+            EXPECT_GT(indexPages(path), indexPages(path + ".base"));
+        }
         expectMdbExportAgrees(path, after);
         int sawBefore = 0, sawAfter = 0;
         for (const auto& kind : kinds) {

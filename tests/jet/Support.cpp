@@ -263,8 +263,13 @@ std::string asMdbtoolsShowsIt(const std::string& utf8)
 
 jet::Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return jet::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    jet::Bytes data(std::size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    return data;
 }
 
 void writeFile(const std::string& path, const jet::Bytes& data)
