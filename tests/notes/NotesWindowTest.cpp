@@ -517,6 +517,12 @@ TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllow
     ASSERT_TRUE(QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     std::optional<FileSystemUser> operatorUser(std::in_place, kNobody, kNobody);
     ASSERT_TRUE(operatorUser->active());
+    // Nor may the operator make a file in the folder; the saves need none.
+    EXPECT_FALSE(QFile(dir_.filePath("probe")).open(QIODevice::WriteOnly));
+    const auto entries = [this] {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
     openWindow();
     ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
     expectRefusedSaveThenStored([&] {
@@ -525,6 +531,9 @@ TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllow
                                                          QFile::WriteOther));
         operatorUser.emplace(kNobody, kNobody);
     });
+    save();
+    EXPECT_EQ(boxes_.size(), 1u) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(entries(), before);
 }
 
 // Another process holding the database's lock, as a second copy of the
