@@ -2,16 +2,36 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace jetbench {
+
+namespace {
+// The benchmarks' folders go when the program ends.
+struct Folders {
+    std::vector<std::string> made;
+    ~Folders()
+    {
+        std::error_code ec;
+        for (const auto& f : made)
+            std::filesystem::remove_all(f, ec);
+    }
+};
+Folders& folders()
+{
+    static Folders f;
+    return f;
+}
+}  // namespace
 
 std::string freshDatabase()
 {
     char tmpl[] = "/tmp/jet-bench.XXXXXX";
     if (!mkdtemp(tmpl))
         throw std::runtime_error("no temporary folder");
+    folders().made.push_back(tmpl);
     std::string path = std::string(tmpl) + "/bench.mdb";
     jet::Database::create(path, "");
     return path;

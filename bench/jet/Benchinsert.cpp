@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     auto db = jet::Database::open(path, "");
     auto t = jetbench::salesTable(db, indexed);
     double s = jetbench::fill(db, t);
-    std::printf("%sinsert %d rows in one change: %.3f s (%.1f us a row); file %s, %u rows\n", label, jetbench::kRows, s,
-                s * 1e6 / jetbench::kRows, path.c_str(), t.rowCount());
+    std::printf("%sinsert %d rows in one change: %.3f s (%.1f us a row); %u rows\n", label, jetbench::kRows, s,
+                s * 1e6 / jetbench::kRows, t.rowCount());
     return 0;
 }
