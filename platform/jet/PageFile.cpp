@@ -352,6 +352,7 @@ void PageFile::startLockedState() const
 {
     cache_.clear();
     overlay_.clear();
+    journalPending_ = false;
     struct stat st{};
     if (::fstat(fd_, &st) != 0)
         throw IoError(systemMessage("Cannot read", path_));
@@ -677,6 +678,7 @@ bool PageFile::recoverJournal() const
     }
     if (!lockExclusive_ || !fdWritable_) {
         // Nobody writes under our shared lock; read the file as it was.
+        journalPending_ = whole;
         overlay_.clear();
         cache_.clear();
         for (uint32_t i = 0; whole && i < t.images; ++i) {
@@ -713,6 +715,7 @@ bool PageFile::recoverJournal() const
     }
     cache_.clear();
     overlay_.clear();
+    journalPending_ = false;
     diskPages_ = t.originalPages;
     return true;
 }
@@ -827,6 +830,14 @@ void PageFile::writeChange()
 {
     if (dirty_.empty())
         return;
+    if (journalPending_) {
+        journalPending_ = false;
+        recoverJournal();
+        if (journalPending_) {
+            errno = EIO;
+            throw IoError(systemMessage("Cannot write", path_));
+        }
+    }
     if (!stillAtPath()) {
         struct stat st{};
         if (::stat(path_.c_str(), &st) != 0)

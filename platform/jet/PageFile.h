@@ -153,6 +153,9 @@ private:
     // A journal this process could not roll back (a file it may not write):
     // its pages are read in place of the file's.
     mutable std::unordered_map<uint32_t, Page> overlay_;
+    // A whole journal is in the file that nobody could roll back yet: no
+    // change may be written over it.
+    mutable bool journalPending_ = false;
 
     int changeDepth_ = 0;
     uint32_t pages_ = 0;  // pages of the file as the open change leaves it

@@ -272,6 +272,41 @@ TEST(Faults, EveryChangeStoppedAtEveryStepLeavesTheFileWhollyBeforeOrAfter)
     }
 }
 
+// An I/O error that lasts through the change's own undoing leaves the
+// journal in the file; the process reads the file as it was meanwhile, and
+// once the disk works again the next change first puts the file right.
+TEST(Faults, AJournalLeftByALastingErrorIsRolledBackBeforeTheNextChange)
+{
+    const std::string p = tempDir() + "/lasting.mdb";
+    writeFile(p, baseFile());
+    const State before = stateOf(p);
+    auto db = jet::Database::open(p, "");
+    auto t = db.table("T");
+    const jet::RowId target = rowWithCode(t, code(3));
+    auto v = t.read(target);
+    v[1] = V::text(code(903));
+    // The last page written in place fails, and so does everything after it.
+    jet::testseam::armWriteFault({});
+    t.update(target, v);
+    const long steps = jet::testseam::writeSteps();
+    writeFile(p, baseFile());
+    auto again = jet::Database::open(p, "");
+    auto table = again.table("T");
+    jet::testseam::armWriteFault({jet::testseam::WriteFault::Action::Fail, steps - 3, EIO, true});
+    EXPECT_THROW(table.update(target, v), jet::IoError);
+    EXPECT_GT(readFile(p).size(), baseFile().size()) << "the journal stays in the file";
+    EXPECT_EQ(table.read(target)[1].asText(), code(3)) << "read as it was";
+    jet::testseam::armWriteFault({});
+    table.insert(row(950, 0));
+    State expected = before;
+    State now = stateOf(p);
+    auto added = std::find_if(now.rows.begin(), now.rows.end(),
+                              [](const std::string& r) { return r.find("|" + code(950) + "|") != std::string::npos; });
+    ASSERT_NE(added, now.rows.end());
+    now.rows.erase(added);
+    EXPECT_EQ(now, expected);
+}
+
 // A change the engine refuses part-way, after it has written pages in
 // memory, leaves the file's bytes as they were: a damaged index page met by
 // an insert and an update, and a duplicate key.
