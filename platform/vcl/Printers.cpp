@@ -89,12 +89,15 @@ int hundredthsToTenths(int hundredths)
     return (hundredths + 5) / 10;
 }
 
+// The rim as CUPS states it, in hundredths of a millimetre: rounding it to
+// tenths here, or to whole points as Qt's page layout does, would move every
+// line printed on such a printer.
 void applyMargins(PrinterCapabilities& caps, const cups_size_t& size)
 {
-    caps.offsetLeft = hundredthsToTenths(size.left);
-    caps.offsetTop = hundredthsToTenths(size.top);
-    caps.offsetRight = hundredthsToTenths(size.right);
-    caps.offsetBottom = hundredthsToTenths(size.bottom);
+    caps.offsetLeft = size.left / 10.0;
+    caps.offsetTop = size.top / 10.0;
+    caps.offsetRight = size.right / 10.0;
+    caps.offsetBottom = size.bottom / 10.0;
 }
 
 }  // namespace
@@ -324,12 +327,17 @@ void TPrinter::BeginDoc()
     device_->setResolution(caps.resolutionX);
     device_->setTitle(Title);
     device_->setCreator(QStringLiteral("Varnoct"));
+    // Qt's page size keeps a size in whole points beside the one it was given,
+    // and its PDF writer takes the page's MediaBox from the points: the
+    // receipt's 56.9 x 1735.4 mm page becomes 161 x 4919 pt (56.80 x
+    // 1735.32 mm) in this very file, the nearest it can be.
     const QPageSize paper(QSizeF(job.paperWidth / 10.0, job.paperLength / 10.0), QPageSize::Millimeter, QString(),
                           QPageSize::ExactMatch);
-    const QMarginsF rim(caps.offsetLeft / 10.0, caps.offsetTop / 10.0, caps.offsetRight / 10.0,
-                        caps.offsetBottom / 10.0);
+    // Its page layout rounds margins to whole points as well, so the layout
+    // has none and the canvas is moved to the printable area's corner below,
+    // by the rim exactly as the driver gave it.
     device_->setPageLayout(QPageLayout(
-        paper, job.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait, rim,
+        paper, job.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
         QPageLayout::Millimeter));
 
     auto painter = std::make_unique<QPainter>();
@@ -337,6 +345,8 @@ void TPrinter::BeginDoc()
         device_.reset();
         throw EPrinter("Printer is not currently printing");
     }
+    // The painter keeps this across new pages.
+    painter->translate(caps.offsetLeft * caps.resolutionX / 254.0, caps.offsetTop * caps.resolutionY / 254.0);
     painter_ = std::move(painter);
     pageNumber_ = 1;
     startJob();

@@ -20,7 +20,7 @@ TEST(Printer, ListsTheInstalledPrintersAndTakesTheDefault)
 {
     REQUIRE_CUPS(CupsState::Default);
     TPrinter printer;
-    EXPECT_EQ(printer.Printers(), (QStringList{"Office", "POS58"}));
+    EXPECT_EQ(printer.Printers(), (QStringList{"Office", "POS58", "POS58-2mm", "POS58-4mm"}));
     EXPECT_EQ(printer.PrinterName(), "POS58");
 }
 
@@ -81,8 +81,43 @@ TEST(Printer, ReadsWhatTheDriversList)
     EXPECT_TRUE(sheet.deviceMode.has(dmPaperSizeField));
     EXPECT_FALSE(sheet.deviceMode.has(dmDefaultSourceField));
     EXPECT_EQ(sheet.resolutionX, 600);
-    EXPECT_EQ(sheet.offsetLeft, 42);  // 12 pt
-    EXPECT_EQ(sheet.offsetTop, 42);
+    EXPECT_DOUBLE_EQ(sheet.offsetLeft, 42.3);  // 12 pt, in CUPS' hundredths of a millimetre
+    EXPECT_DOUBLE_EQ(sheet.offsetTop, 42.3);
+}
+
+// A rim is taken as exactly as the driver states it, and the canvas starts at
+// the printable area's corner: what is drawn at its origin lies the rim in
+// from the paper's edge, to the hundredth of a millimetre the driver gives.
+TEST(Printer, TheCanvasStartsTheDriversRimInFromTheEdge)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    const struct {
+        const char* printer;
+        double rim;  // tenths of a millimetre
+    } cases[] = {{"POS58", 0}, {"POS58-2mm", 20}, {"POS58-4mm", 42.3}, {"Office", 42.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        EXPECT_DOUBLE_EQ(vcl::readPrinterCapabilities(c.printer).offsetLeft, c.rim);
+        TPrinter printer;
+        printer.SelectPrinter(c.printer);
+        // The receipt's custom page: a roll takes the rim of its custom sizes, a sheet printer its A4's.
+        printer.JobDeviceMode() =
+            vcl::prepareDeviceMode(printer.Capabilities().deviceMode, {true, 569, 17354, vcl::DMORIENT_PORTRAIT, 1});
+        printer.BeginDoc();
+        EXPECT_DOUBLE_EQ(printer.PageOffsetX(), c.rim);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(10);
+        printer.Canvas()->setFont(font);
+        // One millimetre in from the printable area's corner, in device pixels.
+        const double mm = printer.XDPI() / 25.4;
+        printer.Canvas()->drawText(QPointF(mm, 20 * mm), QStringLiteral("Edge"));
+        printer.EndDoc();
+        const QString pdf = waitForJob(CupsState::Default, printer.JobId());
+        ASSERT_FALSE(pdf.isEmpty());
+        const PdfDocument doc = readPdf(pdf);
+        ASSERT_EQ(doc.pages.value(0).words.size(), 1);
+        EXPECT_NEAR(doc.pages[0].words[0].xMin, c.rim / 10 + 1, 0.01);
+    }
 }
 
 TEST(Printer, SendsOneJobWithTheDeviceModeAndKeepsEventsRunning)

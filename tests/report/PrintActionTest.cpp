@@ -3,6 +3,7 @@
 // printer, without a default, on a failed print and on a second request.
 // The program's classes and resources are set up as the main window's tests do.
 
+#include "DatabaseSettings.h"
 #include "Dialogs.h"
 #include "PrintTestSupport.h"
 #include "Printers.h"
@@ -11,6 +12,8 @@
 #include "UnitPrintTesmar57.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +92,15 @@ protected:
         FormMain->FlatEdit8->setText("note two");
     }
 };
+
+// The bytes of the program's data.mdb, which printing never touches.
+QByteArray databaseHash()
+{
+    QFile file(varnoct::databasePath(vcl::Application->ExeName()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
 
 QStringList utf8(std::initializer_list<const char*> texts)
 {
@@ -231,6 +243,40 @@ TEST_F(PrintAction, ASecondRequestWhileOneRunsIsIgnored)
     const QString pdf = waitForJob(CupsState::Default, vcl::TPrinter::LastJobId());
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(readPdf(pdf).pages.value(0).lineAt(21.933, 0.25), QString::fromUtf8("充值卡号: 6222 0001"));
+}
+
+// The receipt lies where it belongs on the paper whatever rim the driver
+// reports: every word of it within 0.05 mm of where the roll without a rim
+// puts it.
+TEST_F(PrintAction, TheReceiptKeepsItsPlaceOnRollsWithARim)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    const QByteArray database = databaseHash();
+    QList<Word> flush;
+    for (const char* printer : {"POS58", "POS58-2mm", "POS58-4mm"}) {
+        SCOPED_TRACE(printer);
+        qputenv("LPDEST", printer);
+        typeSale();
+        FormMain->FlatSpeedButton2Click(nullptr);
+        nextTurn();
+        const QString pdf = waitForJob(CupsState::Default, vcl::TPrinter::LastJobId());
+        ASSERT_FALSE(pdf.isEmpty());
+        const PdfPage page = readPdf(pdf).pages.value(0);
+        ASSERT_GE(page.words.size(), 12);
+        if (flush.isEmpty()) {
+            flush = page.words;
+            EXPECT_EQ(page.lineAt(79.083, 0.25), ".");
+            continue;
+        }
+        ASSERT_EQ(page.words.size(), flush.size());
+        for (int i = 0; i < flush.size(); ++i) {
+            SCOPED_TRACE(page.words[i].text.toStdString());
+            EXPECT_EQ(page.words[i].text, flush[i].text);
+            EXPECT_NEAR(page.words[i].xMin, flush[i].xMin, 0.05);
+            EXPECT_NEAR(page.words[i].yMin, flush[i].yMin, 0.05);
+        }
+    }
+    EXPECT_EQ(databaseHash(), database);
 }
 
 }  // namespace
