@@ -1,6 +1,6 @@
-// The built program on a virtual display of its own with the private CUPS: a sale
-// typed with the keyboard, Enter in the amount field, the receipt read back
-// from the PDF the spooler kept.
+// The built program on the private display, with its window manager, and the
+// private CUPS: a sale typed with the keyboard, Enter in the amount field, the
+// receipt read back from the PDF the spooler kept.
 
 #include "PrintTestSupport.h"
 
@@ -41,40 +41,6 @@ QString newJob(const QStringList& before, int timeoutMs = 20000)
     return {};
 }
 
-// A display of the test's own, so that no other program's windows lie under
-// the clicks.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        for (int number = 200; number < 260 && name_.isEmpty(); ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            server_.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!server_.waitForStarted(5000))
-                return;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int i = 0; i < 100 && server_.state() == QProcess::Running && !QFileInfo::exists(socket); ++i)
-                QThread::msleep(50);
-            if (server_.state() == QProcess::Running && QFileInfo::exists(socket))
-                name_ = QStringLiteral(":%1").arg(number);
-            else
-                server_.waitForFinished(1000);  // another one took the number first
-        }
-    }
-    ~PrivateDisplay()
-    {
-        server_.terminate();
-        if (!server_.waitForFinished(5000))
-            server_.kill();
-    }
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
 // The program runs from a folder of its own beside a copy of its data.mdb, so
 // no other test's use of the database meets it.
 class Program {
@@ -110,10 +76,13 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
 {
     if (!useCups(CupsState::Default))
         GTEST_SKIP() << "needs the CUPS daemons of scripts/test.sh";
-    PrivateDisplay display;
-    ASSERT_FALSE(display.name().isEmpty()) << "no display could be started";
-    qputenv("DISPLAY", display.name().toLocal8Bit());
-    Program program(display.name());
+    // The private display of scripts/test.sh, with its window manager: the
+    // keys go where a desktop sends them, to the window that has the focus.
+    const QString display = qEnvironmentVariable("VARNOCT_TEST_DISPLAY");
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs the private display of scripts/test.sh";
+    qputenv("DISPLAY", display.toLocal8Bit());
+    Program program(display);
 
     // The main window: the program's biggest visible window.
     QString window;
@@ -177,6 +146,7 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     EXPECT_EQ(page.lineAt(47.333, 0.25), QString::fromUtf8("网吧名称:Orvane科技网吧"));
     EXPECT_EQ(page.lineAt(79.083, 0.25), ".");
     EXPECT_EQ(jobInfo(pdf).value("copies"), "1");
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
 
     // The focus is back on the card number, whose text is selected: what is
     // typed now replaces it; Enter walks on through password and amount again.

@@ -127,8 +127,11 @@ QStringList pdfFonts(const QString& path)
     QStringList fonts;
     const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
     for (int i = 2; i < lines.size(); ++i)
-        if (!lines[i].trimmed().isEmpty())
-            fonts << lines[i].section(QLatin1Char(' '), 0, 0);
+        if (!lines[i].trimmed().isEmpty()) {
+            const QString name = lines[i].section(QLatin1Char(' '), 0, 0);
+            fonts << (name.indexOf(QLatin1Char('+')) == 6 ? name.mid(7) : name);  // "ABCDEF+Name" of a subset
+        }
+    fonts.sort();
     return fonts;
 }
 

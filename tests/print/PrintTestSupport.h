@@ -43,8 +43,12 @@ struct PdfDocument {
 };
 
 PdfDocument readPdf(const QString& path);
-// The font names the PDF embeds (pdffonts).
+// The font names the PDF embeds (pdffonts), without a subset's tag, sorted.
 QStringList pdfFonts(const QString& path);
+// What a receipt embeds with the program's font map, whatever else is
+// installed: the Liberation twins of Times New Roman (the bold title) and
+// Arial (the lines), and the one Chinese face that draws every Chinese glyph.
+inline const QStringList receiptFonts = {"LiberationSans", "LiberationSerif-Bold", "WenQuanYiMicroHei"};
 
 constexpr double pointsToMm(double points) { return points * 25.4 / 72.0; }
 

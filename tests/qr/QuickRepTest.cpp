@@ -30,6 +30,7 @@ struct Receipt {
     TQuickRep* report;
     TQRBand* band;
     QList<TQRLabel*> labels;
+    QString pdf;  // the last page printed
 
     Receipt()
     {
@@ -65,7 +66,7 @@ struct Receipt {
         report->Print();
         const int job = vcl::TPrinter::LastJobId();
         EXPECT_NE(job, before) << "no job sent";
-        const QString pdf = waitForJob(state, job);
+        pdf = waitForJob(state, job);
         EXPECT_FALSE(pdf.isEmpty());
         const PdfDocument doc = readPdf(pdf);
         EXPECT_EQ(doc.pages.size(), 1);
@@ -116,6 +117,7 @@ TEST(QuickRep, PrintsTheTitleBandOnceAtTheMarginsWithLabelsInPlace)
     EXPECT_NEAR(page.words[2].xMin, 5.0, near);
     // 12 pt and 10 pt: a line of the font is about 1.15 times its size.
     EXPECT_NEAR(page.words[1].yMax - page.words[1].yMin, 10 * 1.15 * 25.4 / 72, 0.4);
+    EXPECT_EQ(pdfFonts(r.pdf), receiptFonts);
 }
 
 TEST(QuickRep, LabelsPrintTheFirstLineOfTheirCaptionUnwrappedAndUnclipped)

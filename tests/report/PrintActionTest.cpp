@@ -130,6 +130,7 @@ TEST_F(PrintAction, WritesTheTenLinesByteForByteAndPrintsThem)
     EXPECT_EQ(readPdf(pdf).pages.size(), 1);
     EXPECT_EQ(jobInfo(pdf).value("title"), "");
     EXPECT_EQ(jobInfo(pdf).value("copies"), "1");
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
     const PdfPage page = readPdf(pdf).pages.value(0);
     // The reader splits words at blanks; the blanks themselves are in the caption above.
     EXPECT_EQ(page.lineAt(21.933, 0.25), QString::fromUtf8("充值卡号: 6222 0001"));

@@ -103,9 +103,7 @@ TEST_F(PrintForm, PrintsTheTwelveLinesInPlace)
         }
     }
     EXPECT_GT(page.words[0].xMin, 5.529 + 5);
-    const QStringList fonts = pdfFonts(pdf);
-    EXPECT_TRUE(fonts.contains("LiberationSerif-Bold")) << fonts.join(' ').toStdString();  // Times New Roman
-    EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.join(' ').toStdString();        // Arial
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
     // 12 pt against 10 pt: the title's glyphs stand taller.
     const Word& title = page.words[0];
     const Word& second = page.words[1];
