@@ -100,6 +100,19 @@ void applyMargins(PrinterCapabilities& caps, const cups_size_t& size)
     caps.offsetBottom = size.bottom / 10.0;
 }
 
+// What CUPS reports when no answer came: no connection to the spooler, or
+// one that broke off.
+bool unanswered(ipp_status_t status)
+{
+    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+}
+
+[[noreturn]] void raiseServiceUnreachable()
+{
+    throw EPrinter("The print service (CUPS) does not answer at " + std::string(cupsServer())
+                   + "; nothing was printed");
+}
+
 }  // namespace
 
 QStringList installedPrinters(QString* defaultPrinter)
@@ -107,6 +120,15 @@ QStringList installedPrinters(QString* defaultPrinter)
     followCurrentServer();
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0) {
+        // Only a spooler that answered and knows no printer means "none installed".
+        const ipp_status_t status = cupsLastError();
+        if (unanswered(status))
+            raiseServiceUnreachable();
+        if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND)
+            throw EPrinter("The print service (CUPS) gave no list of printers: "
+                           + std::string(cupsLastErrorString()));
+    }
     QStringList names;
     if (defaultPrinter)
         defaultPrinter->clear();
@@ -133,8 +155,11 @@ namespace {
 PrinterCapabilities readCapabilities(const NamedDestination& dest)
 {
     PrinterCapabilities caps;
-    if (!dest.info)
+    if (!dest.info) {
+        if (unanswered(cupsLastError()))
+            raiseServiceUnreachable();
         throw EPrinter("Printer selected is not valid");
+    }
     DeviceMode& mode = caps.deviceMode;
 
     const QStringList media = strings(dest.supported(CUPS_MEDIA));
@@ -404,8 +429,9 @@ public:
     Spooler& operator=(const Spooler&) = delete;
 
     // Hands over the written document and waits, with events running, until
-    // the spooler has taken it. Returns the job id, or 0 and the error.
-    int send(const QByteArray& file, QByteArray* error)
+    // the spooler has taken it. Returns the job id, or 0 and the error, and
+    // whether the spooler gave no answer at all.
+    int send(const QByteArray& file, QByteArray* error, bool* noAnswer)
     {
         QEventLoop loop;
         {
@@ -424,6 +450,7 @@ public:
             // never outlives what it reports to.
             wake_.wait(lock, [this] { return done_; });
             *error = error_;
+            *noAnswer = noAnswer_;
             return jobId_;
         }
     }
@@ -454,10 +481,12 @@ private:
             if (!error.isEmpty())
                 id = 0;
         }
+        const bool noAnswer = !id && !abandoned && unanswered(cupsLastError());
 
         lock.lock();
         jobId_ = id;
         error_ = error;
+        noAnswer_ = noAnswer;
         done_ = true;
         if (loop_)
             QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
@@ -494,6 +523,7 @@ private:
     bool done_ = false;
     int jobId_ = 0;
     QByteArray error_;
+    bool noAnswer_ = false;
     QEventLoop* loop_ = nullptr;
     std::thread worker_;
 };
@@ -507,10 +537,13 @@ void TPrinter::startJob()
 void TPrinter::submit()
 {
     QByteArray error;
-    const int jobId = spooler_->send(QFile::encodeName(spoolFile_), &error);
+    bool noAnswer = false;
+    const int jobId = spooler_->send(QFile::encodeName(spoolFile_), &error, &noAnswer);
     spooler_.reset();
     QFile::remove(spoolFile_);
     spoolFile_.clear();
+    if (noAnswer)
+        raiseServiceUnreachable();
     if (jobId == 0)
         throw EPrinter("Printing failed: " + error.toStdString());
     jobId_ = jobId;

@@ -120,7 +120,9 @@ private:
     bool cancelRequested_ = false;
 };
 
-// The installed printers and the default, as CUPS sees them now.
+// The installed printers and the default, as CUPS sees them now. A spooler
+// that cannot be asked raises, naming the print service: no answer is not
+// the same as an answer without printers.
 QStringList installedPrinters(QString* defaultPrinter);
 PrinterCapabilities readPrinterCapabilities(const QString& printer);
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,29 @@ TEST(Printer, WithPrintersButNoDefaultRaises)
     } catch (const vcl::EPrinter& e) {
         EXPECT_STREQ(e.what(), "There is no default printer currently selected");
     }
+}
+
+// A spooler that does not answer is not one without printers: the printer
+// object cannot be made, and the message names the print service.
+TEST(Printer, AServiceThatDoesNotAnswerIsNotOneWithoutPrinters)
+{
+    QTemporaryDir nowhere;
+    const QString socket = nowhere.filePath("cups.sock");
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    const std::string reported =
+        "The print service (CUPS) does not answer at " + socket.toStdString() + "; nothing was printed";
+    try {
+        TPrinter printer;
+        ADD_FAILURE() << "no error";
+    } catch (const vcl::EPrinter& e) {
+        EXPECT_EQ(e.what(), reported);
+    }
+    EXPECT_THROW(vcl::installedPrinters(nullptr), vcl::EPrinter);
+    EXPECT_THROW(vcl::readPrinterCapabilities("POS58"), vcl::EPrinter);
+    // One that answers and knows none stays silent.
+    REQUIRE_CUPS(CupsState::NoPrinter);
+    EXPECT_TRUE(vcl::installedPrinters(nullptr).isEmpty());
+    EXPECT_TRUE(TPrinter().PrinterName().isEmpty());
 }
 
 TEST(Printer, TakesTheDefaultAsItStandsAtEachPrint)
