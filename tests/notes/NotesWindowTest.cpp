@@ -3,6 +3,7 @@
 // operator sees when the database is missing, locked, damaged or incomplete.
 // Every file is read back afterwards with mdb-export, an independent reader.
 
+#include "DatabaseSettings.h"
 #include "DateTimeFormat.h"
 #include "Dialogs.h"
 #include "PrintTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -98,10 +100,14 @@ protected:
         ASSERT_TRUE(QFile::copy(VARNOCT_DEFAULT_DATABASE, database_));
         QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner);
     }
+    // The settings file as an operator writes it, by hand.
     void storePassword(const QString& password)
     {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnoct", "Varnoct");
-        settings.setValue("DatabasePassword", password);
+        const QString path = varnoct::settingsFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nDatabasePassword=" + password.toUtf8() + "\n");
     }
 
     // Creates the window, shows it and makes it active. It is not made the
@@ -301,17 +307,27 @@ TEST_F(NotesWindow, AnEmptySalesTableClosesAtOnceAndAnUnsavedNoteIsNotKept)
     EXPECT_EQ(fileHash(), before);
 }
 
-TEST_F(NotesWindow, APasswordWithAnApostropheOpensItsDatabase)
+// Passwords written by hand into the settings file: one that would end the
+// quoted value early and add a key of its own if it went into the connection
+// string as it stands, and ones that an INI reader would change.
+TEST_F(NotesWindow, AHandWrittenPasswordOpensItsDatabase)
 {
-    // The password would end the quoted value early and add a key of its own
-    // if it went into the connection string as it stands.
-    const QString password = "a';Data Source=b;'";
-    createDatabase(std::string(kBeizhu) + "row quoted fine\n" + kXiaoshou, password);
-    storePassword(password);
-    openWindow();
-    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
-    EXPECT_EQ(form_->FlatEdit7->Text(), "quoted");
-    EXPECT_EQ(form_->FlatEdit8->Text(), "fine");
+    const QString passwords[] = {"a';Data Source=b;'", "ab,cd;e\\f\"g", QString::fromUtf8("密码#1=2 '口令'")};
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(database_);
+        boxes_.clear();
+        createDatabase(std::string(kBeizhu) + "row quoted fine\n" + kXiaoshou, password);
+        storePassword(password);
+        const QByteArray before = fileHash();
+        openWindow();
+        EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+        EXPECT_EQ(form_->FlatEdit7->Text(), "quoted");
+        EXPECT_EQ(form_->FlatEdit8->Text(), "fine");
+        EXPECT_EQ(fileHash(), before);
+        form_->Free();
+        form_ = nullptr;
+    }
 }
 
 // Without a usable database the window still comes up: the one box at
