@@ -154,6 +154,20 @@ protected:
         return texts;
     }
     std::vector<Row> rows(const char* table) const { return adotest::mdbExport(database_, table); }
+    static constexpr qsizetype kPage = 4096;
+    // The default database with its page 2, the catalog's table definition, changed.
+    void overwriteCatalog(const std::function<void(QByteArray&)>& change)
+    {
+        copyDefaultDatabase();
+        QFile f(database_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(2 * kPage));
+        QByteArray page = f.read(kPage);
+        ASSERT_EQ(page.size(), kPage);
+        change(page);
+        ASSERT_TRUE(f.seek(2 * kPage));
+        ASSERT_EQ(f.write(page), kPage);
+    }
     QByteArray fileHash() const
     {
         QFile f(database_);
@@ -345,6 +359,24 @@ TEST_F(NotesWindow, WithoutAUsableDatabaseTheWindowWorksOnAndCannotClose)
              copyDefaultDatabase();
              QFile f(database_);
              ASSERT_TRUE(f.resize(5000));
+         }},
+        // Page 2 holds the catalog's table definition.
+        {"a catalog page of zeros", [this] { overwriteCatalog([](QByteArray& page) { page.fill('\0'); }); }},
+        {"a catalog definition that cannot be read",
+         [this] { overwriteCatalog([](QByteArray& page) { page.replace(2, page.size() - 2, QByteArray(page.size() - 2, '\xff')); }); }},
+        {"another table's definition in the catalog's place",
+         [this] {
+             overwriteCatalog([this](QByteArray& page) {
+                 QFile f(database_);
+                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                 const QByteArray file = f.readAll();
+                 for (qsizetype at = 3 * kPage; at + kPage <= file.size(); at += kPage)
+                     if (file[at] == '\x02') {
+                         page = file.mid(at, kPage);
+                         return;
+                     }
+                 FAIL() << "no other table definition";
+             });
          }},
     };
     for (const Case& c : cases) {
