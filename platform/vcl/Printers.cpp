@@ -338,6 +338,9 @@ void TPrinter::BeginDoc()
             applyMargins(caps, size);
     }
 
+    if (!spoolFile_.isEmpty())
+        QFile::remove(spoolFile_);
+    spoolFile_.clear();
     QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/varnoct-job-XXXXXX.pdf"));
     spool.setAutoRemove(false);
     if (!spool.open())
@@ -540,8 +543,6 @@ void TPrinter::submit()
     bool noAnswer = false;
     const int jobId = spooler_->send(QFile::encodeName(spoolFile_), &error, &noAnswer);
     spooler_.reset();
-    QFile::remove(spoolFile_);
-    spoolFile_.clear();
     if (noAnswer)
         raiseServiceUnreachable();
     if (jobId == 0)

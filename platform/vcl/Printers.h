@@ -85,6 +85,9 @@ public:
     int PageNumber() const { return pageNumber_; }
     // The spooler's id of the job this printer sent, 0 before.
     int JobId() const { return jobId_; }
+    // The PDF this printer drew, as it was handed to the spooler: kept until
+    // the next document begins or the printer object goes.
+    const QString& DocumentFile() const { return spoolFile_; }
 
     // A cancel request, as a progress window's Cancel button makes it; a
     // report may look at it between records.

@@ -177,10 +177,18 @@ TEST(Printer, SendsOneJobWithTheDeviceModeAndKeepsEventsRunning)
     EXPECT_TRUE(options.contains("orientation-requested=3"));
     const PdfDocument doc = readPdf(pdf);
     ASSERT_EQ(doc.pages.size(), 1);
-    // The spooler keeps custom sizes in whole points.
     EXPECT_NEAR(doc.pages[0].width, 56.885, 0.2);
     EXPECT_NEAR(doc.pages[0].height, 1735.402, 0.2);
     EXPECT_EQ(doc.pages[0].lineAt(doc.pages[0].words.value(0).yMin), "Hello");
+    // Qt's page size holds whole points, and the program's own PDF, before the
+    // spooler sees it, has the nearest: 161 x 4919 pt for 56.9 x 1735.4 mm.
+    // The spooler's copy keeps that size.
+    const PdfDocument own = readPdf(printer.DocumentFile());
+    ASSERT_EQ(own.pages.size(), 1);
+    EXPECT_DOUBLE_EQ(own.pages[0].width, pointsToMm(161));
+    EXPECT_DOUBLE_EQ(own.pages[0].height, pointsToMm(4919));
+    EXPECT_DOUBLE_EQ(doc.pages[0].width, own.pages[0].width);
+    EXPECT_DOUBLE_EQ(doc.pages[0].height, own.pages[0].height);
 }
 
 TEST(Printer, APrinterThatIsNotInstalledIsRefused)
