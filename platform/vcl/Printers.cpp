@@ -100,12 +100,8 @@ void applyMargins(PrinterCapabilities& caps, const cups_size_t& size)
     caps.offsetBottom = size.bottom / 10.0;
 }
 
-// What CUPS reports when no answer came: no connection to the spooler, or
-// one that broke off.
-bool unanswered(ipp_status_t status)
-{
-    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
-}
+// What CUPS reports when it could not reach the spooler at all.
+bool unanswered(ipp_status_t status) { return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE; }
 
 [[noreturn]] void raiseServiceUnreachable()
 {
@@ -125,9 +121,10 @@ QStringList installedPrinters(QString* defaultPrinter)
         const ipp_status_t status = cupsLastError();
         if (unanswered(status))
             raiseServiceUnreachable();
+        // Anything else, a connection that broke off among them, is a failure too.
         if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND)
-            throw EPrinter("The print service (CUPS) gave no list of printers: "
-                           + std::string(cupsLastErrorString()));
+            throw EPrinter("The print service (CUPS) at " + std::string(cupsServer()) + " gave no list of printers ("
+                           + std::string(cupsLastErrorString()) + "); nothing was printed");
     }
     QStringList names;
     if (defaultPrinter)
