@@ -36,6 +36,7 @@ Row row(std::initializer_list<const char*> cells)
 
 TEST_F(QueryWrite, PostWritesTheCurrentRowAtOnceAndReturnsToBrowse)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     select("select * from [Table]");
@@ -72,6 +73,7 @@ TEST_F(QueryWrite, PostWritesTheCurrentRowAtOnceAndReturnsToBrowse)
 
 TEST_F(QueryWrite, EditOnAnEmptyResultInsertsOneRowThatLaterSavesUpdate)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     select("select * from [Table]");
     while (!query_.Eof())
@@ -105,6 +107,7 @@ TEST_F(QueryWrite, EditOnAnEmptyResultInsertsOneRowThatLaterSavesUpdate)
 
 TEST_F(QueryWrite, DeleteMovesToTheNextRowOrTheOneBefore)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     ASSERT_EQ(query_.RecordCount(), 3);
@@ -130,6 +133,7 @@ TEST_F(QueryWrite, DeleteMovesToTheNextRowOrTheOneBefore)
 
 TEST_F(QueryWrite, TheKeysetIsTakenAtOpenAndAReopenSeesRowsAddedByOthers)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     {
@@ -153,6 +157,7 @@ TEST_F(QueryWrite, TheKeysetIsTakenAtOpenAndAReopenSeesRowsAddedByOthers)
 
 TEST_F(QueryWrite, ARowDeletedByOthersFailsToChangeAndStays)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     {
@@ -173,6 +178,7 @@ TEST_F(QueryWrite, ARowDeletedByOthersFailsToChangeAndStays)
 
 TEST_F(QueryWrite, ARefusedPostKeepsEditModeAndItsValuesUntilTheFileIsWritable)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     adotest::ReadOnlyFile readOnly(file_);
@@ -204,6 +210,7 @@ TEST_F(QueryWrite, ARefusedPostKeepsEditModeAndItsValuesUntilTheFileIsWritable)
 
 TEST_F(QueryWrite, TextThatDoesNotFitItsColumnIsRefusedAndNothingIsHalfWritten)
 {
+    REQUIRE_FIXTURES();
     openOn("testV2000.mdb");
     const auto before = mdbExport(file_, "Table1");
     select("select * from Table1");
@@ -237,6 +244,7 @@ namespace {
 
 TEST_F(QueryWrite, MovingOnPostsWhatWasSetAndDropsAnUntouchedEdit)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     const QString firstId = field("ID");

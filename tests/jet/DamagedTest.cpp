@@ -63,6 +63,7 @@ class Damaged : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damaged, GivesAClearError)
 {
+    REQUIRE_FIXTURES();
     const auto& c = GetParam();
     auto bytes = readFile(fixture(c.fixture));
     c.damage(bytes);
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(damageCases()),
 
 TEST(Damaged, EveryFixtureCutAtEveryPageStillOpensOrFailsCleanly)
 {
+    REQUIRE_FIXTURES();
     auto bytes = readFile(fixture("indexTestV2000.mdb"));
     for (std::size_t pages = 0; pages * fmt::kPageSize <= bytes.size(); pages += 3)
         openAndReadAll(bytes.data(), std::min(bytes.size(), pages * fmt::kPageSize + 100));

@@ -95,6 +95,7 @@ void expectRows(const Copy& c, const std::string& table, Rows expected)
 
 TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     auto t = c.db.table("Table1");
     Rows rows = engineRows(t);
@@ -129,6 +130,7 @@ TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
 
 TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     auto t = c.db.table("Table1");
     for (auto id : t.scan())
@@ -154,6 +156,7 @@ TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
 
 TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
 {
+    REQUIRE_FIXTURES();
     Copy c("overflowTestV2000.mdb");
     auto t = c.db.table("Table1");
     auto ids = t.scan();
@@ -181,6 +184,7 @@ TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
 
 TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     for (const auto& name : c.db.tableNames()) {
         SCOPED_TRACE(name);
@@ -200,6 +204,7 @@ TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
 
 TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     int checked = 0;
     for (const auto& name : c.db.tableNames()) {
@@ -225,6 +230,7 @@ TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
 
 TEST(Write, ValuesThatDoNotFitAreRefused)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     auto t = c.db.table("Table1");
     auto before = readFile(c.path);
@@ -237,6 +243,7 @@ TEST(Write, ValuesThatDoNotFitAreRefused)
 
 TEST(Write, TwoHandlesOnOneFileSeeEachOthersChanges)
 {
+    REQUIRE_FIXTURES();
     Copy c("delTestV2000.mdb");
     auto other = jet::Database::open(c.path, "");
     auto a = c.db.table("Table");
@@ -302,6 +309,7 @@ TEST(Write, ATableOutgrowsItsInlineUsageMap)
 
 TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
 {
+    REQUIRE_FIXTURES();
     const std::string f = shellQuote(fixture("V2000_with-password.mdb"));
     auto ok = run("printf 'password\\n' | " + std::string(JETTOOL_PATH) + " --password-stdin export " + f + " Table1");
     EXPECT_EQ(ok.status, 0);
@@ -395,9 +403,9 @@ TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
         second = t.insert({jet::Value::longInt(2)});
     }
     const std::string page = std::to_string(second.page), row = std::to_string(second.row);
-    for (const std::string id : {page + ":" + std::to_string(second.row + 65536),
-                                 std::to_string(second.page + 4294967296ull) + ":" + row, page + ":-" + row,
-                                 page + ":" + row + "x", ":" + row, page + ":"}) {
+    for (const std::string& id : {page + ":" + std::to_string(second.row + 65536),
+                                  std::to_string(second.page + 4294967296ull) + ":" + row, page + ":-" + row,
+                                  page + ":" + row + "x", ":" + row, page + ":"}) {
         SCOPED_TRACE(id);
         auto r = run("JET_PASSWORD= " + std::string(JETTOOL_PATH) + " delete " + shellQuote(p) + " T " + id + " 2>&1");
         EXPECT_NE(r.status, 0);
@@ -487,6 +495,7 @@ void encodePages(const std::string& path, uint32_t key)
 
 TEST(Write, AFileWithEncodedPagesReadsAndWrites)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     Rows before = engineRows(c.db.table("Table1"));
     encodePages(c.path, 0x5a17c3e9u);

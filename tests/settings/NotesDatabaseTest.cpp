@@ -106,9 +106,10 @@ TEST_F(NotesDatabase, AnyPasswordOpensItsOwnDatabaseAndNoneCanAddAKey)
     // Folder names with the characters that carry meaning in the string.
     const QString folders[] = {"plain", "semi;colon", "it's", "say \"so\"", "Provider=x;Mode=Read"};
     const QString passwords[] = {"it's", "'", "x';Provider=Evil;y='", "a\"b;c=d", QString::fromUtf8("密码'；")};
-    int n = 0;
+    std::size_t n = 0;
     for (const QString& password : passwords) {
-        const QString program = programIn(folders[n++ % std::size(folders)] + QString::number(n), false);
+        const QString program = programIn(folders[n % std::size(folders)] + QString::number(n), false);
+        ++n;
         const QString database = varnoct::databasePath(program);
         jet::Database::create(QFile::encodeName(database).toStdString(), password.toUtf8().toStdString());
         storePassword(password);
