@@ -11,6 +11,9 @@
 # job-ID.info). The client starts on the "default" daemon (CUPS_SERVER).
 
 varnoct_cups_assets=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/print/cups" && pwd)
+# cupsd and lpadmin live in the system's folders, which a normal user's PATH
+# does not name on Debian.
+export PATH="$PATH:/usr/sbin:/sbin"
 
 start_cupsd() {
     local state=$1 dir sock
