@@ -39,6 +39,7 @@ Row row(std::initializer_list<const char*> cells)
 
 TEST_F(QueryWrite, PostWritesTheCurrentRowAtOnceAndReturnsToBrowse)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     select("select * from [Table]");
@@ -75,6 +76,7 @@ TEST_F(QueryWrite, PostWritesTheCurrentRowAtOnceAndReturnsToBrowse)
 
 TEST_F(QueryWrite, EditOnAnEmptyResultInsertsOneRowThatLaterSavesUpdate)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     select("select * from [Table]");
     while (!query_.Eof())
@@ -108,6 +110,7 @@ TEST_F(QueryWrite, EditOnAnEmptyResultInsertsOneRowThatLaterSavesUpdate)
 
 TEST_F(QueryWrite, DeleteMovesToTheNextRowOrTheOneBefore)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     ASSERT_EQ(query_.RecordCount(), 3);
@@ -133,6 +136,7 @@ TEST_F(QueryWrite, DeleteMovesToTheNextRowOrTheOneBefore)
 
 TEST_F(QueryWrite, TheKeysetIsTakenAtOpenAndAReopenSeesRowsAddedByOthers)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     {
@@ -156,6 +160,7 @@ TEST_F(QueryWrite, TheKeysetIsTakenAtOpenAndAReopenSeesRowsAddedByOthers)
 
 TEST_F(QueryWrite, ARowDeletedByOthersFailsToChangeAndStays)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     {
@@ -176,6 +181,7 @@ TEST_F(QueryWrite, ARowDeletedByOthersFailsToChangeAndStays)
 
 TEST_F(QueryWrite, ARefusedPostKeepsEditModeAndItsValuesUntilTheFileIsWritable)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     adotest::ReadOnlyFile readOnly(file_);
@@ -207,6 +213,7 @@ TEST_F(QueryWrite, ARefusedPostKeepsEditModeAndItsValuesUntilTheFileIsWritable)
 
 TEST_F(QueryWrite, TextThatDoesNotFitItsColumnIsRefusedAndNothingIsHalfWritten)
 {
+    REQUIRE_FIXTURES();
     openOn("testV2000.mdb");
     const auto before = mdbExport(file_, "Table1");
     select("select * from Table1");
@@ -240,6 +247,7 @@ namespace {
 
 TEST_F(QueryWrite, MovingOnPostsWhatWasSetAndDropsAnUntouchedEdit)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     const QString firstId = field("ID");

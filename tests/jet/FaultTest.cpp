@@ -312,6 +312,7 @@ TEST(Faults, AJournalLeftByALastingErrorIsRolledBackBeforeTheNextChange)
 // an insert and an update, and a duplicate key.
 TEST(Faults, AChangeRefusedPartWayLeavesTheFileAsItWas)
 {
+    REQUIRE_FIXTURES();
     {
         std::string p = copyOf(fixture("indexTestV2000.mdb"));
         jet::Bytes b = readFile(p);

@@ -10,6 +10,7 @@ namespace {
 
 TEST(Open, RefusesMissingFilesWrongPasswordsAndOtherFormats)
 {
+    REQUIRE_FIXTURES();
     const std::string missing = tempDir() + "/nothing.mdb";
     try {
         jet::Database::open(missing, "");
@@ -55,6 +56,7 @@ TEST(Open, RefusesMissingFilesWrongPasswordsAndOtherFormats)
 
 TEST(Open, AFileWithoutWritePermissionOpensReadOnlyWhateverItsFolder)
 {
+    REQUIRE_FIXTURES();
     std::string p = copyOf(fixture("V2003_no-password.mdb"));
     namespace fs = std::filesystem;
     fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -89,6 +91,7 @@ TEST(Open, AFileWithoutWritePermissionOpensReadOnlyWhateverItsFolder)
 
 TEST(Catalog, FindsTablesWithoutRegardToCaseAndListsColumns)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("testV2000.mdb"), "", jet::OpenMode::ReadOnly);
     EXPECT_EQ(db.tableNames(), (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));
     auto t = db.table("tABLE1");
@@ -111,6 +114,7 @@ TEST(Catalog, FindsTablesWithoutRegardToCaseAndListsColumns)
 
 TEST(Rows, TypedValuesAndTheirText)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("testV2000.mdb"), "", jet::OpenMode::ReadOnly);
     auto t = db.table("Table1");
     auto ids = t.scan();
@@ -131,6 +135,7 @@ TEST(Rows, TypedValuesAndTheirText)
 
 TEST(Rows, OverflowRowsComeInTableScanOrder)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("overflowTestV2000.mdb"), "", jet::OpenMode::ReadOnly);
     auto t = db.table("Table1");
     auto ids = t.scan();
@@ -142,6 +147,7 @@ TEST(Rows, OverflowRowsComeInTableScanOrder)
 
 TEST(Rows, AMissingRowIdGivesAClearError)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("delTestV2000.mdb"), "", jet::OpenMode::ReadOnly);
     auto t = db.table("Table");
     auto ids = t.scan();

@@ -18,16 +18,13 @@ namespace fs = std::filesystem;
 
 namespace jettest {
 
-std::string fixture(const std::string& name) { return std::string(VARNOCT_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) { return testfixtures::path(name); }
 
 std::vector<std::string> fixtureNames()
 {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(VARNOCT_FIXTURES))
-        if (e.path().extension() == ".mdb")
-            out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+    return {"V2000_empty.mdb",         "V2000_with-password.mdb", "V2003_no-password.mdb", "V2003_numeric.mdb",
+            "adox_jet4.mdb",           "delColTestV2000.mdb",     "delTestV2000.mdb",      "fixedTextTestV2000.mdb",
+            "general_keys.mdb",        "indexTestV2000.mdb",      "overflowTestV2000.mdb", "testV2000.mdb"};
 }
 
 namespace {
@@ -35,8 +32,8 @@ struct TempRoot {
     std::string path;
     TempRoot()
     {
-        char tmpl[] = "/tmp/jet-test.XXXXXX";
-        if (!mkdtemp(tmpl))
+        std::string tmpl = (fs::temp_directory_path() / "jet-test.XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
             throw std::runtime_error("cannot make a temporary folder");
         path = tmpl;
     }

@@ -3,13 +3,16 @@
 // copies to write to, running a command and reading CSV.
 
 #include "Database.h"
+#include "Fixtures.h"
 
 #include <string>
 #include <vector>
 
 namespace jettest {
 
+// A shared fixture's path; a test that uses one starts with REQUIRE_FIXTURES().
 std::string fixture(const std::string& name);
+// Every shared fixture, by name (the fixtures' README lists them).
 std::vector<std::string> fixtureNames();
 // A fresh private folder, removed when the test program ends.
 std::string tempDir();

@@ -43,6 +43,7 @@ void expectRows(const Copy& c, const std::string& table, Rows expected)
 
 TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     auto t = c.db.table("Table1");
     Rows rows = engineRows(t);
@@ -77,6 +78,7 @@ TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
 
 TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     auto t = c.db.table("Table1");
     for (auto id : t.scan())
@@ -102,6 +104,7 @@ TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
 
 TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
 {
+    REQUIRE_FIXTURES();
     Copy c("overflowTestV2000.mdb");
     auto t = c.db.table("Table1");
     auto ids = t.scan();
@@ -129,6 +132,7 @@ TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
 
 TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     for (const auto& name : c.db.tableNames()) {
         SCOPED_TRACE(name);
@@ -148,6 +152,7 @@ TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
 
 TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     int checked = 0;
     for (const auto& name : c.db.tableNames()) {
@@ -173,6 +178,7 @@ TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
 
 TEST(Write, ValuesThatDoNotFitAreRefused)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     auto t = c.db.table("Table1");
     auto before = readFile(c.path);
@@ -185,6 +191,7 @@ TEST(Write, ValuesThatDoNotFitAreRefused)
 
 TEST(Write, TwoHandlesOnOneFileSeeEachOthersChanges)
 {
+    REQUIRE_FIXTURES();
     Copy c("delTestV2000.mdb");
     auto other = jet::Database::open(c.path, "");
     auto a = c.db.table("Table");
@@ -250,6 +257,7 @@ TEST(Write, ATableOutgrowsItsInlineUsageMap)
 
 TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
 {
+    REQUIRE_FIXTURES();
     const std::string f = shellQuote(fixture("V2000_with-password.mdb"));
     auto ok = run("printf 'password\\n' | " + std::string(JETTOOL_PATH) + " --password-stdin export " + f + " Table1");
     EXPECT_EQ(ok.status, 0);
@@ -441,6 +449,7 @@ void encodePages(const std::string& path, uint32_t key)
 
 TEST(Write, AFileWithEncodedPagesReadsAndWrites)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     Rows before = engineRows(c.db.table("Table1"));
     encodePages(c.path, 0x5a17c3e9u);
