@@ -275,6 +275,7 @@ namespace {
 
 TEST_F(QueryWrite, ATransactionWritesItsChangesWholeAtCommitOrNoneAtRollback)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     ASSERT_EQ(before.size(), 2u);
@@ -305,6 +306,7 @@ TEST_F(QueryWrite, ATransactionWritesItsChangesWholeAtCommitOrNoneAtRollback)
 // loses a change to a post of the other.
 TEST_F(QueryWrite, APostedEditKeepsWhatAnotherProcessChangesMeanwhileInTheFieldsItDoesNotSet)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     select("select * from [Table]");
     query_.Edit();
