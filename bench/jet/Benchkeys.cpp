@@ -1,7 +1,7 @@
 // Making text index keys in the General sort order: 100,000 keys each of
 // ASCII names, Chinese names and 255-character mixed texts.
 #include "BenchTable.h"
-#include "Index.h"
+#include "IndexKey.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's public face: open an Access (Jet 4) file with its password,
-// find tables by name, scan and read rows, and change them one row at a time.
+// find tables by name (Table.h), scan and read rows, and change them one row
+// at a time. The engine's inside never includes this header.
 //
 // Each change (one insert, update or delete, a table's creation) is atomic and
 // durable: when it returns it is on disk whole, and a process that dies, a
@@ -10,11 +11,11 @@
 // A scan is a snapshot of row ids; reading a row reads it as it is now.
 
 #include "Error.h"
-#include "PageFile.h"
+#include "OpenMode.h"
 #include "Schema.h"
+#include "Table.h"
 #include "Value.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,68 +23,6 @@
 namespace jet {
 
 class Engine;
-
-// An index's entries as stored, in key order (for checks and tools).
-struct IndexEntry {
-    Bytes key;
-    RowId row;
-};
-
-class Table {
-public:
-    const std::string& name() const;
-    const std::vector<Column>& columns() const;
-    // The position of a column in columns() and in row values; -1 when absent.
-    int columnIndex(const std::string& name) const;
-    const Column& column(const std::string& name) const;  // throws NotFoundError
-
-    // Row ids of the live rows, in table-scan order, as the file is now.
-    std::vector<RowId> scan() const;
-    // Visits every live row with its values; reads each page once.
-    void forEachRow(const std::function<void(RowId, const std::vector<Value>&)>& visit) const;
-    // The row's values in column order. A row that no longer exists gives RowNotFoundError.
-    std::vector<Value> read(RowId row) const;
-    uint32_t rowCount() const;
-
-    // Values in column order. An AutoNumber column given NULL gets its next number.
-    RowId insert(const std::vector<Value>& values);
-    void update(RowId row, const std::vector<Value>& values);
-    void remove(RowId row);
-
-    const TableDef& definition() const { return *def_; }
-    std::vector<IndexEntry> indexEntries(std::size_t realIndex) const;
-    // The key an index would hold for these row values (for checks).
-    Bytes indexKey(std::size_t realIndex, const std::vector<Value>& values) const;
-    std::string checkIndex(std::size_t realIndex) const;  // empty when sound
-
-private:
-    friend class Database;
-    Table(std::shared_ptr<Engine> engine, std::shared_ptr<TableDef> def) : engine_(std::move(engine)), def_(std::move(def)) {}
-    std::shared_ptr<Engine> engine_;
-    std::shared_ptr<TableDef> def_;
-};
-
-// What a new table holds; used to create databases.
-struct ColumnSpec {
-    std::string name;
-    ColumnType type = ColumnType::Text;
-    uint16_t length = 0;  // Text: characters (default 255); Binary: bytes
-    bool autoNumber = false;
-    bool required = false;
-};
-
-struct IndexSpec {
-    std::string name;
-    std::vector<std::string> columns;
-    bool primaryKey = false;
-    bool unique = false;
-};
-
-struct TableSpec {
-    std::string name;
-    std::vector<ColumnSpec> columns;
-    std::vector<IndexSpec> indexes;
-};
 
 class Database {
 public:
@@ -111,8 +50,9 @@ public:
         Snapshot(const Snapshot&) = delete;
         Snapshot& operator=(const Snapshot&) = delete;
     private:
+        struct Held;
         std::shared_ptr<Engine> engine_;
-        std::unique_ptr<PageFile::Lock> lock_;
+        std::unique_ptr<Held> held_;
     };
 
     // Every change made through this database while one lives joins it: all
@@ -126,8 +66,9 @@ public:
         Change& operator=(const Change&) = delete;
         void commit();
     private:
+        struct Held;
         std::shared_ptr<Engine> engine_;
-        std::unique_ptr<PageFile::Change> change_;
+        std::unique_ptr<Held> held_;
     };
 
 private:

@@ -1,100 +1,68 @@
 #pragma once
-// The engine's inner layer, over PageFile: table definitions, the catalog,
-// usage maps, rows and long values, indexes and writes. Database and Table
-// are thin handles on it. Nothing here trusts a number read from the file.
+// The engine's inside as the public interface (Database, Table) uses it: a
+// database file opened through the pager, its catalog and table
+// definitions, the reading of rows and indexes, and the changes, each made
+// by a Writer.
+//
+// Invariants: every read runs under the file's shared lock and every change
+// in a change of the page file, under its exclusive lock; a definition read
+// from another file than the one the path names now is found again by name
+// before it is used; what the engine keeps between changes (where rows went
+// last) is only a hint, checked before use and forgotten when the file at
+// the path changes.
 
-#include "Database.h"
-#include "Format.h"
+#include "Catalog.h"
 #include "PageFile.h"
 #include "Schema.h"
+#include "Writer.h"
 
-#include <map>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace jet {
 
-struct CatalogEntry {
-    std::string name;
-    int32_t id = 0;
-    int32_t parentId = 0;
-    int16_t type = 0;
-    int32_t flags = 0;
-    RowId row;
-    uint32_t tdefPage() const { return uint32_t(id) & 0x00ffffffu; }
-    bool isUserTable() const { return type == 1 && (uint32_t(flags) & 0x80000002u) == 0; }
-};
-
-// A located row: which page holds its bytes and where.
-struct RowLocation {
-    RowId header;   // the slot the row id names
-    RowId data;     // where the bytes are (differs after an overflow)
-    std::size_t start = 0, end = 0;
-};
-
 class Engine {
 public:
     Engine(const std::string& path, const std::string& password, OpenMode mode);
 
-    PageFile file;
+    bool readOnly() const { return file_.readOnly(); }
+    const std::string& path() const { return file_.path(); }
 
-    // Catalog and definitions.
+    // While one lives, every read sees one state of the file, or every
+    // change joins one change of it.
+    std::unique_ptr<PageFile::Lock> snapshot() const;
+    std::unique_ptr<PageFile::Change> change();
+
     std::vector<CatalogEntry> catalog() const;
-    std::optional<CatalogEntry> findTable(const std::string& name) const;
-    TableDef readTableDef(uint32_t page, const std::string& name) const;
-    // The definition as the file holds it now; found again by name when the
-    // one known was read from a file that another has since replaced.
-    TableDef currentDef(const TableDef& known) const;
+    TableDef tableDefinition(const std::string& name) const;  // NotFoundError
 
-    // Usage maps.
-    std::vector<uint32_t> mapPages(uint32_t mapPointer) const;
+    // Reads of a table's rows; `def` is made current first when the path
+    // names another file now.
+    std::vector<RowId> rowIds(TableDef& def) const;
+    void forEachRow(TableDef& def, const std::function<void(RowId, const std::vector<Value>&)>& visit) const;
+    std::vector<Value> readRow(TableDef& def, RowId row) const;
+    uint32_t rowCount(const TableDef& def) const;
+    std::vector<IndexEntry> indexEntries(const TableDef& def, std::size_t realIndex) const;
+    std::string checkIndex(const TableDef& def, std::size_t realIndex) const;
 
-    // Rows.
-    static std::size_t rowCountOnPage(const Page& page);
-    static void rowBounds(const Page& page, std::size_t slot, std::size_t& start, std::size_t& end);
-    std::optional<RowLocation> locate(const TableDef& def, RowId id, Page& page) const;
-    std::vector<Value> decodeRow(const TableDef& def, std::span<const uint8_t> row) const;
-    void scanPages(const TableDef& def, const std::function<void(uint32_t, const Page&)>& visit) const;
-    Bytes readLongValue(std::span<const uint8_t> field) const;
-    Bytes readRowPointer(uint32_t pointer) const;  // a whole row addressed by a row pointer
-
-    // Indexes.
-    std::vector<IndexEntry> indexEntries(const TableDef& def, const RealIndex& index) const;
-    Bytes indexKey(const TableDef& def, const RealIndex& index, const std::vector<Value>& values) const;
-    // What is wrong with an index's tree (empty when nothing): every node
-    // entry names its child's last entry, leaves chain in tree order.
-    std::string checkIndex(const TableDef& def, const RealIndex& index) const;
-
-    // Writes; each is one change of the file (or joins the change open).
+    // Changes, each one change of the file (or part of the one open).
     RowId insert(TableDef& def, const std::vector<Value>& values);
     void update(TableDef& def, RowId id, const std::vector<Value>& values);
     void remove(TableDef& def, RowId id);
     void createTable(const TableSpec& spec);
 
-    void requireWritable() const;
-    // A new page at the end of the file, taken out of the global map of
-    // free pages so that no other writer hands it out again.
-    uint32_t allocatePage();
-    // Marks a page that nothing reaches any more as free in the global map.
-    void releasePage(uint32_t page);
-
-    // The data page each table last wrote a row to: where the next row
-    // goes when it has room. Only a hint; checked before use.
-    std::map<uint32_t, uint32_t> lastDataPage;
-    // Long-value pages that gave up rows in this process, to fill again.
-    std::set<uint32_t> longValuePagesWithRoom;
-    // The hints above name pages of the file they were learnt in.
-    void forgetHintsOfOtherFiles();
+    // Writes a new, empty Jet 4 file with the system tables Access expects;
+    // refuses to replace an existing file.
+    static void createDatabase(const std::string& path, const std::string& password);
 
 private:
-    uint64_t hintsGeneration_ = 0;
-    friend class Writer;
-};
+    void requireWritable() const;
+    const TableDef& current(TableDef& def) const;
 
-// Raises the damaged-file error with a description.
-[[noreturn]] void damaged(const std::string& what);
+    PageFile file_;
+    WriteHints hints_;
+};
 
 }  // namespace jet

@@ -802,14 +802,19 @@ void PageFile::write(uint32_t page, const Page& data)
         throw std::logic_error("a page is written outside a change");
     if (page == 0 || page >= pages_ || data.size() != kPageSize)
         throw InvalidValueError("Refusing to write an invalid page.");
+    auto d = dirty_.find(page);
     if (!savepoints_.empty()) {
         auto& before = savepoints_.back().before;
         if (!before.count(page)) {
-            auto d = dirty_.find(page);
-            before.emplace(page, d == dirty_.end() ? std::nullopt : std::optional<Page>(d->second));
+            // The page as the enclosing change left it goes to the savepoint;
+            // it is replaced just below.
+            before.emplace(page, d == dirty_.end() ? std::nullopt : std::optional<Page>(std::move(d->second)));
         }
     }
-    dirty_[page] = data;
+    if (d == dirty_.end())
+        dirty_.emplace(page, data);
+    else
+        d->second = data;
 }
 
 uint32_t PageFile::appendPage()

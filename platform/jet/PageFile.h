@@ -18,6 +18,7 @@
 // - Nothing is written to a file that no longer has a name.
 
 #include "Bytes.h"
+#include "OpenMode.h"
 
 #include <chrono>
 #include <cstdint>
@@ -30,13 +31,7 @@
 
 namespace jet {
 
-enum class OpenMode { ReadOnly, ReadWrite };
-
 using Page = Bytes;  // always format::kPageSize bytes
-
-// How long a lock held by another process is waited for before the
-// operation gives up with "file already in use".
-inline constexpr std::chrono::milliseconds kLockWait{3000};
 
 class PageFile {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine tells about a table: its columns and indexes as stored in
-// its definition, and the row ids that address its rows.
+// its definition, the row ids that address its rows, and what a new table
+// is to hold. Shared by the public interface and the engine's inside.
 
 #include "Value.h"
 
@@ -33,6 +34,10 @@ struct Column {
     uint8_t precision = 0;
     uint8_t scale = 0;
     uint16_t sortOrder = 0;
+    // A long-value column's two usage maps (row pointers; 0 when the table
+    // has none): its pages, and its pages with room.
+    uint32_t longValuePages = 0;
+    uint32_t longValueFreePages = 0;
 
     bool isFixed() const;
     bool isAutoNumber() const;
@@ -85,6 +90,34 @@ struct TableDef {
     std::vector<LogicalIndex> logicalIndexes;
 
     const Column* findColumn(const std::string& name) const;
+};
+
+// An index's entry as stored (for checks and tools).
+struct IndexEntry {
+    Bytes key;
+    RowId row;
+};
+
+// What a new table holds.
+struct ColumnSpec {
+    std::string name;
+    ColumnType type = ColumnType::Text;
+    uint16_t length = 0;  // Text: characters (default 255); Binary: bytes
+    bool autoNumber = false;
+    bool required = false;
+};
+
+struct IndexSpec {
+    std::string name;
+    std::vector<std::string> columns;
+    bool primaryKey = false;
+    bool unique = false;
+};
+
+struct TableSpec {
+    std::string name;
+    std::vector<ColumnSpec> columns;
+    std::vector<IndexSpec> indexes;
 };
 
 }  // namespace jet

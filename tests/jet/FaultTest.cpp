@@ -9,6 +9,7 @@
 // test seam (jet::testseam) and makes the change on a fresh copy.
 
 #include "Format.h"
+#include "PageFile.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "Format.h"
 #include "GeneralSortOrder.h"
-#include "Index.h"
+#include "IndexKey.h"
 #include "Support.h"
 #include "Text.h"
 

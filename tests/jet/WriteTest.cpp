@@ -3,6 +3,7 @@
 
 #include "Format.h"
 #include "Rc4.h"
+#include "PageFile.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
