@@ -75,6 +75,7 @@ void TADOConnection::Open()
         (void)database->allTableNames();
         return database;
     });
+    ++openings_;
 }
 
 void TADOConnection::Close()
@@ -150,8 +151,10 @@ jet::Database& TADOConnection::writableDatabase()
         return current;
     const OpenArguments args = openArguments(connectionString_, provider_);
     auto reopened = engineCall([&] { return std::make_unique<jet::Database>(jet::Database::open(args.path, args.password)); });
-    if (!reopened->readOnly())
+    if (!reopened->readOnly()) {
         database_ = std::move(reopened);
+        ++openings_;
+    }
     return *database_;
 }
 

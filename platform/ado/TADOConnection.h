@@ -80,6 +80,7 @@ private:
     bool keepConnection_ = true;
     bool connectWhenLoaded_ = false;
     std::unique_ptr<jet::Database> database_;
+    uint64_t openings_ = 0;  // counts the databases database_ has held, so a dataset knows its table's
     std::vector<std::unique_ptr<jet::Database::Change>> transactions_;  // innermost last
     std::vector<QPointer<TCustomADODataSet>> dataSets_;
 };

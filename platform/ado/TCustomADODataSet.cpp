@@ -116,8 +116,9 @@ void TCustomADODataSet::Open()
 
     // Nothing below can fail: the query opens whole or not at all.
     table_ = std::move(table);
+    tableOpening_ = connection_->openings_;
     tableName_ = table_->name();
-    rows_ = std::move(rows);
+    rows_.assign(rows.begin(), rows.end());
     current_ = 0;
     eof_ = rows_.empty();
     values_ = std::move(first);
@@ -246,12 +247,16 @@ void TCustomADODataSet::Append()
     state_ = TDataSetState::dsInsert;
 }
 
-jet::Table TCustomADODataSet::writableTable()
+jet::Table& TCustomADODataSet::writableTable()
 {
     if (!connection_)
         fail(messages::noConnection());
     jet::Database& database = connection_->writableDatabase();
-    return engineCall([&] { return database.table(tableName_); });
+    if (table_ && tableOpening_ == connection_->openings_)
+        return *table_;
+    table_ = engineCall([&] { return database.table(tableName_); });
+    tableOpening_ = connection_->openings_;
+    return *table_;
 }
 
 void TCustomADODataSet::Post()
@@ -259,10 +264,10 @@ void TCustomADODataSet::Post()
     checkActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         fail(messages::notEditing());
-    std::optional<jet::Table> table;
     if (state_ == TDataSetState::dsEdit) {
         if (!connection_)
             fail(messages::noConnection());
+        std::optional<jet::Table> table;
         jet::Database& database = connection_->writableDatabase();
         const jet::RowId row = rows_[current_];
         engineCall([&] {
@@ -279,17 +284,18 @@ void TCustomADODataSet::Post()
             change.commit();
             table = std::move(target);
         });
+        table_ = std::move(table);
+        tableOpening_ = connection_->openings_;
     } else {
-        table = writableTable();
-        std::vector<jet::Value> values(table->columns().size());
+        jet::Table& target = writableTable();
+        std::vector<jet::Value> values(target.columns().size());
         for (std::size_t i = 0; i < values.size() && i < buffer_.size(); ++i)
             if (modified_[i])
                 values[i] = buffer_[i];
-        const jet::RowId row = engineCall([&] { return table->insert(values); });
+        const jet::RowId row = engineCall([&] { return target.insert(values); });
         rows_.push_back(row);
         current_ = rows_.size() - 1;
     }
-    table_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
     buffer_.clear();
     modified_.clear();
@@ -316,9 +322,8 @@ void TCustomADODataSet::Delete()
     Cancel();
     if (rows_.empty())
         fail(messages::datasetEmpty());
-    jet::Table table = writableTable();
+    jet::Table& table = writableTable();
     engineCall([&] { table.remove(rows_[current_]); });
-    table_ = std::move(table);
     rows_.erase(rows_.begin() + std::ptrdiff_t(current_));
     if (current_ >= rows_.size() && current_ > 0)
         --current_;

@@ -15,6 +15,7 @@
 // row as read, and buffer_/modified_ are in use only in edit or insert state.
 // A failed change leaves the state, the buffer and the keyset as they were.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,7 +88,9 @@ private:
     void connectionGone();
     void loadCurrent();
     const jet::Column& column(int index) const { return table_->columns()[std::size_t(index)]; }
-    jet::Table writableTable();
+    // table_, on the database that changes go to: looked up again only when
+    // the connection had to open the file anew for writing.
+    jet::Table& writableTable();
 
     // For TField.
     const jet::Value& valueAt(int column) const;
@@ -97,8 +100,9 @@ private:
     bool activeWhenLoaded_ = false;
     TDataSetState state_ = TDataSetState::dsInactive;
     std::optional<jet::Table> table_;
+    uint64_t tableOpening_ = 0;  // the connection's opening table_ belongs to
     std::string tableName_;
-    std::vector<jet::RowId> rows_;
+    std::deque<jet::RowId> rows_;  // deletions at the front, as a close makes them, cost nothing
     std::size_t current_ = 0;
     bool eof_ = true;
     std::vector<jet::Value> values_;
