@@ -179,7 +179,11 @@ IndexPage parseIndexPage(const Page& page)
     return out;
 }
 
-bool buildIndexPage(const IndexPage& content, uint32_t owner, Page& page)
+namespace {
+
+// Lays the entries out after the header, leaving out of every entry but the
+// first the first `prefix` bytes, which all share; false when they do not fit.
+bool layOut(const IndexPage& content, uint32_t owner, std::size_t prefix, Page& page)
 {
     page.assign(kPageSize, 0);
     page[0] = content.type;
@@ -188,23 +192,56 @@ bool buildIndexPage(const IndexPage& content, uint32_t owner, Page& page)
     put32(page.data() + kIndexPrevPage, content.prev);
     put32(page.data() + kIndexNextPage, content.next);
     put32(page.data() + kIndexTailPage, content.tail);
-    // Entries are written whole, without a shared prefix, as Access writes
-    // them; readers take both.
     const bool node = content.type == kPageIndexNode;
     const std::size_t trailer = trailerOf(content.type);
     std::vector<uint16_t> ends;
     std::size_t at = 0;
+    Bytes whole;
     for (const auto& e : content.entries) {
-        const std::size_t n = e.key.size() + trailer;
+        const std::size_t skip = ends.empty() ? 0 : prefix;
+        const std::size_t n = e.key.size() + trailer - skip;
         if (kIndexFirstEntry + at + n > kPageSize || at + n >= kIndexEntryMaskSize * 8)
             return false;
-        putEntry(page.data() + kIndexFirstEntry + at, e, node);
+        whole.assign(e.key.size() + trailer, 0);
+        putEntry(whole.data(), e, node);
+        std::memcpy(page.data() + kIndexFirstEntry + at, whole.data() + skip, n);
         at += n;
         ends.push_back(uint16_t(at));
     }
-    put16(page.data() + kIndexPrefixLength, 0);
+    put16(page.data() + kIndexPrefixLength, uint16_t(prefix));
     setEnds(page, ends);
     return true;
+}
+
+// The bytes of key that every entry's key starts with.
+std::size_t sharedPrefix(const IndexPage& content)
+{
+    if (content.entries.size() < 2)
+        return 0;
+    const Bytes& first = content.entries.front().key;
+    std::size_t n = first.size();
+    for (const auto& e : content.entries) {
+        std::size_t k = 0;
+        while (k < n && k < e.key.size() && e.key[k] == first[k])
+            ++k;
+        n = k;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool buildIndexPage(const IndexPage& content, uint32_t owner, Page& page, bool mayShare)
+{
+    // Entries whole, so that later edits can be made in place; when they do
+    // not fit so, with the prefix they share left out, as Access and other
+    // writers do.
+    if (layOut(content, owner, 0, page))
+        return true;
+    if (!mayShare)
+        return false;
+    const std::size_t prefix = sharedPrefix(content);
+    return prefix > 0 && layOut(content, owner, prefix, page);
 }
 
 // ---------------------------------------------------------------- edits in place

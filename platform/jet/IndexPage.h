@@ -37,8 +37,10 @@ struct IndexPage {
 };
 
 IndexPage parseIndexPage(const Page& page);
-// Builds a page of the given kind from entries; false when they do not fit.
-bool buildIndexPage(const IndexPage& content, uint32_t owner, Page& page);
+// Builds a page of the given kind from entries, whole, or else (`mayShare`,
+// for a page that came with a shared prefix) leaving out the prefix all of
+// them share; false when they do not fit.
+bool buildIndexPage(const IndexPage& content, uint32_t owner, Page& page, bool mayShare = false);
 
 // Orders two entries as an index orders them: by key, then by row.
 int compareEntries(std::span<const uint8_t> aKey, RowId aRow, std::span<const uint8_t> bKey, RowId bRow);

@@ -211,7 +211,7 @@ bool IndexTree::propagateLast(std::vector<Step>& path, std::size_t changed)
             IndexPage whole = parseIndexPage(node.page());
             whole.entries[up.slot] = last;
             Page built;
-            if (!buildIndexPage(whole, def_.page, built))
+            if (!buildIndexPage(whole, def_.page, built, node.sharesPrefix()))
                 return false;
             edited = IndexPageImage(std::move(built));
         }
@@ -237,7 +237,7 @@ bool IndexTree::addInPlace(const Bytes& key, RowId row)
         IndexPage whole = parseIndexPage(leaf.image.page());
         whole.entries.insert(whole.entries.begin() + long(pos), IndexPageEntry{key, row, 0});
         Page built;
-        if (!buildIndexPage(whole, def_.page, built))
+        if (!buildIndexPage(whole, def_.page, built, leaf.image.sharesPrefix()))
             return split(path, std::move(whole), appended);
         leaf.image = IndexPageImage(std::move(built));
     }
@@ -335,7 +335,8 @@ bool IndexTree::removeInPlace(const Bytes& key, RowId row)
             IndexPage whole = parseIndexPage(leaf.image.page());
             whole.entries.erase(whole.entries.begin() + long(i));
             Page built;
-            buildIndexPage(whole, def_.page, built);
+            if (!buildIndexPage(whole, def_.page, built, leaf.image.sharesPrefix()))
+                return false;
             leaf.image = IndexPageImage(std::move(built));
         }
         file.write(leaf.page, leaf.image.page());
@@ -350,7 +351,8 @@ bool IndexTree::removeInPlace(const Bytes& key, RowId row)
         IndexPage whole = parseIndexPage(parent.image.page());
         whole.entries.erase(whole.entries.begin() + long(parent.slot));
         Page built;
-        buildIndexPage(whole, def_.page, built);
+        if (!buildIndexPage(whole, def_.page, built, parent.image.sharesPrefix()))
+            return false;
         parent.image = IndexPageImage(std::move(built));
     }
     file.write(parent.page, parent.image.page());
@@ -444,7 +446,9 @@ void IndexTree::rebuild(std::optional<RowId> without, const std::optional<IndexE
         writeWhole(root_, leaves[0]);
         return;
     }
-    const std::vector<uint32_t> oldPages = pages();
+    // The old pages go back first, so that the new tree takes them again.
+    for (uint32_t old : pages())
+        releasePage(old);
     std::vector<IndexPage> level = std::move(leaves);
     uint8_t type = kPageIndexLeaf;
     uint32_t rootPage = 0;
@@ -486,8 +490,6 @@ void IndexTree::rebuild(std::optional<RowId> without, const std::optional<IndexE
     }
     root_ = rootPage;
     rootMoved_(rootPage);
-    for (uint32_t old : oldPages)
-        releasePage(old);
 }
 
 }  // namespace jet
