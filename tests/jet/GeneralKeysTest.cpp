@@ -268,7 +268,7 @@ void expectSoundAndReadable(const jet::Database& db, const std::string& path, co
     auto t = db.table(name);
     for (std::size_t i = 0; i < t.definition().realIndexes.size(); ++i)
         EXPECT_EQ(t.checkIndex(i), "") << "index " << i;
-    expectIndexesMatchRows(t);
+    EXPECT_EQ(indexProblems(t), "");
     if (indexesOnly)
         return;
     Rows ours = engineRows(t);

@@ -42,16 +42,21 @@ Rows mdbRows(const std::string& path, const std::string& table);
 // surrogate pairs, so a character beyond U+FFFF comes out as "??".
 std::string asMdbtoolsShowsIt(const std::string& utf8);
 
-// Every index holds exactly one entry per row, with the key the engine
-// computes from the row's values, in key order (test expectations).
-void expectIndexesMatchRows(const jet::Table& t);
-
 jet::Bytes readFile(const std::string& path);
 // What is wrong with a table's indexes, empty when nothing: each tree passes
-// the engine's check and holds exactly one entry, with the right key, for
-// every row it should hold and none for any other; a unique index holds no
-// key twice.
+// the engine's check and holds, in key order, exactly one entry, with the
+// right key, for every row it should hold and none for any other; a unique
+// index holds no key twice but one of NULLs.
 std::string indexProblems(const jet::Table& table);
 void writeFile(const std::string& path, const jet::Bytes& data);
+
+// What is wrong with how a file's pages are used, empty when nothing: no
+// page serves two things (two tables, a table and an index, a used page and
+// the map of free pages), every index's map lists exactly its tree's pages,
+// every long-value row is named by exactly one row, and, for a file this
+// engine made and changed (`ours`), every page is reachable or free: none is
+// lost, every table's map of pages with room lists only its own pages, every
+// free page is blank.
+std::string spaceProblems(const std::string& path, bool ours = true);
 
 }  // namespace jettest

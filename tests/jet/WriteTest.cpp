@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <chrono>
 #include <map>
 #include <random>
@@ -85,7 +87,7 @@ TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
     for (auto id : t.scan())
         t.remove(id);
     expectRows(c, "Table1", {});
-    expectIndexesMatchRows(t);
+    EXPECT_EQ(indexProblems(t), "");
     Rows expected;
     const std::size_t cols = t.columns().size();
     for (int i = 0; i < 300; ++i) {
@@ -100,7 +102,7 @@ TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
         expected.push_back(v);
     }
     expectRows(c, "Table1", expected);
-    expectIndexesMatchRows(t);
+    EXPECT_EQ(indexProblems(t), "");
 }
 
 TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
@@ -138,16 +140,16 @@ TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
     for (const auto& name : c.db.tableNames()) {
         SCOPED_TRACE(name);
         auto t = c.db.table(name);
-        expectIndexesMatchRows(t);  // the keys Access wrote
+        EXPECT_EQ(indexProblems(t), "");  // the keys Access wrote
         auto ids = t.scan();
         ASSERT_FALSE(ids.empty());
         auto first = t.read(ids.front());
         t.remove(ids.front());
-        expectIndexesMatchRows(t);
+        EXPECT_EQ(indexProblems(t), "");
         t.insert(first);
-        expectIndexesMatchRows(t);
+        EXPECT_EQ(indexProblems(t), "");
         t.remove(ids.back());
-        expectIndexesMatchRows(t);
+        EXPECT_EQ(indexProblems(t), "");
     }
 }
 
@@ -175,6 +177,82 @@ TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
         EXPECT_EQ(readFile(c.path), before);
     }
     EXPECT_GT(checked, 0);
+}
+
+// As in Access: a unique index holds no key twice, on insert or update, but
+// any number of rows whose key columns are all NULL; a primary key holds no
+// NULL at all. Every refusal comes before anything is written.
+TEST(Write, AUniqueIndexTakesManyNullsButNoKeyTwiceWhateverTheChange)
+{
+    using T = jet::ColumnType;
+    using V = jet::Value;
+    const std::string p = tempDir() + "/unique.mdb";
+    jet::Database::create(p, "");
+    auto db = jet::Database::open(p, "");
+    db.createTable({"U", {{"ID", T::Long, 0, true}, {"Code", T::Text, 20}, {"Note", T::Text, 20}},
+                    {{"PrimaryKey", {"ID"}, true, true}, {"Code", {"Code"}, false, true}}});
+    db.createTable({"P", {{"Key", T::Long}, {"Note", T::Text, 20}}, {{"PrimaryKey", {"Key"}, true, true}}});
+    auto u = db.table("U");
+    const jet::RowId a = u.insert({V::null(), V::text("A"), V::text("a")});
+    const jet::RowId b = u.insert({V::null(), V::text("B"), V::text("b")});
+    const jet::RowId n1 = u.insert({V::null(), V::null(), V::text("first NULL")});
+    const jet::RowId n2 = u.insert({V::null(), V::null(), V::text("second NULL")});
+    auto with = [&](jet::RowId id, std::optional<std::string> code, const std::string& note) {
+        auto v = u.read(id);
+        v[1] = code ? V::text(*code) : V::null();
+        v[2] = V::text(note);
+        return v;
+    };
+    const char* const duplicate = "duplicate values in the index";
+    const char* const nullKey = "Index or primary key cannot contain a Null value.";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* refusal;  // nullptr: made
+    };
+    const Case cases[] = {
+        {"another row's key by update", [&] { u.update(b, with(b, "A", "b")); }, duplicate},
+        {"a case-only variant by update", [&] { u.update(b, with(b, "a", "b")); }, duplicate},
+        {"another row's key by insert", [&] { u.insert({V::null(), V::text("B"), V::text("c")}); }, duplicate},
+        {"a NULL row's key by update", [&] { u.update(n1, with(n1, "B", "n")); }, duplicate},
+        {"its own key kept", [&] { u.update(b, with(b, "B", "b again")); }, nullptr},
+        {"a third NULL", [&] { u.insert({V::null(), V::null(), V::text("third NULL")}); }, nullptr},
+        {"a key made NULL", [&] { u.update(a, with(a, std::nullopt, "was A")); }, nullptr},
+        {"the freed key taken", [&] { u.update(n2, with(n2, "A", "now A")); }, nullptr},
+        {"a primary key of NULL", [&] { db.table("P").insert({V::null(), V::text("x")}); }, nullKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const jet::Bytes before = readFile(p);
+        if (c.refusal) {
+            try {
+                c.change();
+                ADD_FAILURE() << "made";
+            } catch (const jet::InvalidValueError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(readFile(p), before);
+        } else {
+            c.change();
+        }
+        EXPECT_EQ(indexProblems(u), "");
+    }
+    EXPECT_EQ(mdbRows(p, "U"), engineRows(u));
+    EXPECT_EQ(u.rowCount(), 5u);
+}
+
+// A file of another writer with a NULL in a unique index takes one more.
+TEST(Write, AThirdPartyUniqueIndexTakesAnotherNull)
+{
+    REQUIRE_FIXTURES();
+    Copy c("general_keys.mdb");
+    auto t = c.db.table("keys");
+    std::vector<jet::Value> row(t.columns().size());
+    row[std::size_t(t.columnIndex("id"))] = jet::Value::longInt(900000);
+    row[std::size_t(t.columnIndex("t"))] = jet::Value::text("another NULL in u");
+    t.insert(row);
+    EXPECT_EQ(indexProblems(t), "");
+    EXPECT_EQ(mdbRows(c.path, "keys").size(), t.rowCount());
 }
 
 TEST(Write, ValuesThatDoNotFitAreRefused)
@@ -397,7 +475,7 @@ TEST(Write, IndexesStaySoundThroughManyRandomChanges)
         SCOPED_TRACE("step " + std::to_string(step));
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(t.checkIndex(i), "") << "index " << i;
-        expectIndexesMatchRows(t);
+        EXPECT_EQ(indexProblems(t), "");
     };
     for (int step = 0; step < 4000; ++step) {
         unsigned op = rng() % 10;
