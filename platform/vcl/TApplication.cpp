@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Desktop.h"
 #include "Dialogs.h"
 #include "EventGuard.h"
 #include "Fonts.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -44,13 +46,17 @@ void onTerminateSignal(int)
 
 }  // namespace
 
-// The application's own window: the taskbar entry, with the application's title and icon.
+// The application's own window: the taskbar entry, with the application's
+// title and icon. It is mapped, so that a taskbar lists it, but shows nothing
+// and takes no click; whoever activates it (a taskbar click, Alt+Tab, a request
+// from outside) is handed on to the main form, restored first where it is minimised.
 class ApplicationWindow : public QWidget {
 public:
     ApplicationWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
         setAttribute(Qt::WA_DeleteOnClose, false);
-        setGeometry(-100, -100, 1, 1);
+        setGeometry(0, 0, 1, 1);
+        desktop::makeInvisible(this);
     }
 
 protected:
@@ -63,8 +69,47 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) && Application)
+        if (!Application)
+            return;
+        if (event->type() == QEvent::WindowStateChange) {
+            if (Application->byTheUser(this, event, Application->entryRequest_))
+                isMinimized() ? Application->Minimize() : Application->Restore();
+        } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isMinimized()) {
             Application->Restore();
+        }
+    }
+    // Keys that reach this window before the main form has taken over go on to the field they were meant for.
+    void keyPressEvent(QKeyEvent* event) override { passOn(event); }
+    void keyReleaseEvent(QKeyEvent* event) override { passOn(event); }
+
+private:
+    static void passOn(QKeyEvent* event)
+    {
+        QWidget* target = QApplication::activeModalWidget();
+        if (!target && Application && Application->MainForm())
+            target = Application->MainForm()->window();
+        if (!target || !target->isVisible())
+            return;
+        if (QWidget* focus = target->focusWidget())
+            target = focus;
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+        QCoreApplication::sendEvent(target, &copy);
+    }
+};
+
+// The main form's window, minimised or restored by the user, takes the taskbar entry with it.
+class MainWindowFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && Application)
+            Application->mainFormStateChanged(event);
+        return false;
     }
 };
 
@@ -233,36 +278,82 @@ void TApplication::showMainForm(int command)
     main->winId();
     if (main->windowHandle() && handle_->windowHandle())
         main->windowHandle()->setTransientParent(handle_->windowHandle());
+    main->installEventFilter(new MainWindowFollower(handle_));
     if (command == 7) {
         // Minimised without activation: only the taskbar entry until the user restores the program.
         showMainOnRestore_ = true;
+        changingState_ = true;
         handle_->showMinimized();
+        changingState_ = false;
         return;
     }
     handle_->show();
     if (command == 3)
-        main->setWindowState(Qt::WindowMaximized);
+        mainForm_->setWindowState(TWindowState::wsMaximized);
     mainForm_->Show();
 }
 
 void TApplication::Minimize()
 {
-    if (handle_)
-        handle_->showMinimized();
-    if (mainForm_)
-        mainForm_->window()->hide();
-    showMainOnRestore_ = true;
+    setMinimised(handle_, true, entryRequest_);
+    if (mainForm_ && mainForm_->window()->isVisible())
+        setMinimised(mainForm_->window(), true, mainRequest_);
 }
 
 void TApplication::Restore()
 {
-    if (!showMainOnRestore_ || !mainForm_)
+    if (!mainForm_)
         return;
-    showMainOnRestore_ = false;
-    if (handle_ && handle_->windowState() & Qt::WindowMinimized)
-        handle_->setWindowState(Qt::WindowNoState);
-    mainForm_->window()->setWindowState(Qt::WindowNoState);
-    mainForm_->Show();
+    setMinimised(handle_, false, entryRequest_);
+    QWidget* main = mainForm_->window();
+    if (showMainOnRestore_) {
+        showMainOnRestore_ = false;
+        mainForm_->setWindowState(TWindowState::wsNormal);
+        mainForm_->Show();
+        return;
+    }
+    if (!main->isVisible())
+        return;
+    setMinimised(main, false, mainRequest_);
+    // A box that blocks the program keeps the focus it has.
+    QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main;
+    target->raise();
+    target->activateWindow();
+}
+
+void TApplication::mainFormStateChanged(QEvent* event)
+{
+    if (!handle_ || !mainForm_ || showMainOnRestore_)
+        return;
+    QWidget* main = mainForm_->window();
+    if (byTheUser(main, event, mainRequest_))
+        setMinimised(handle_, main->isMinimized(), entryRequest_);
+}
+
+void TApplication::setMinimised(QWidget* window, bool on, StateRequest& request)
+{
+    if (!window || window->isMinimized() == on)
+        return;
+    request = {on, true, {}};
+    request.age.start();
+    changingState_ = true;
+    window->setWindowState(on ? window->windowState() | Qt::WindowMinimized : window->windowState() & ~Qt::WindowMinimized);
+    changingState_ = false;
+}
+
+bool TApplication::byTheUser(QWidget* window, QEvent* event, StateRequest& request)
+{
+    if (!event->spontaneous())
+        return !changingState_;  // the program's own request, unless it is one of ours
+    // Until the window system has answered what we asked of it, what it reports is that answer
+    // (or a step on its way there); an answer takes the window system a moment, a user longer.
+    if (!request.pending || request.age.elapsed() > 500) {
+        request.pending = false;
+        return true;
+    }
+    if (window->isMinimized() == request.minimised)
+        request.pending = false;
+    return false;
 }
 
 void TApplication::Terminate()
