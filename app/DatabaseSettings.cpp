@@ -1,5 +1,6 @@
 #include "DatabaseSettings.h"
 
+#include <optional>
 #include <vector>
 
 #include <QFile>
@@ -62,15 +63,48 @@ std::string posixDatabasePath(std::string_view path)
 
 QString settingsFilePath() { return programSettings().fileName(); }
 
-QString databasePassword()
-{
-    const QSettings settings = programSettings();
-    return databasePassword(settings);
-}
+QString databasePassword() { return databasePassword(settingsFilePath()); }
 
-QString databasePassword(const QSettings& settings)
+// The operator writes this file by hand, so the password is read as typed: the
+// rest of its line. An INI reader (QSettings among them) would take "," as a
+// list, ";" as a comment, and "\" and quotes as escapes, and so change it.
+// Every other line keeps the meaning it has for QSettings: only a key before
+// any section or in [General] (in any case) counts, comment lines count for nothing, and of
+// several the last one holds.
+QString databasePassword(const QString& settingsFile)
 {
-    return settings.value(kPasswordKey, QString::fromLatin1(kDefaultDatabasePassword)).toString();
+    QFile file(settingsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString::fromLatin1(kDefaultDatabasePassword);
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))  // a byte order mark, as Windows editors write one
+        text.remove(0, 1);
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto trimBlanks = [&](QStringView line) {
+        while (!line.isEmpty() && isBlank(line.front()))
+            line = line.mid(1);
+        while (!line.isEmpty() && isBlank(line.back()))
+            line.chop(1);
+        return line;
+    };
+    std::optional<QString> password;
+    bool topLevel = true;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringView content = trimBlanks(line);
+        if (content.startsWith(QLatin1Char('['))) {
+            const qsizetype close = content.indexOf(QLatin1Char(']'));
+            topLevel = close > 0
+                && trimBlanks(content.mid(1, close - 1)).compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = content.indexOf(QLatin1Char('='));
+        if (!topLevel || equals < 0 || trimBlanks(content.left(equals)) != QLatin1String(kPasswordKey))
+            continue;
+        password = trimBlanks(content.mid(equals + 1)).toString();
+    }
+    return password.value_or(QString::fromLatin1(kDefaultDatabasePassword));
 }
 
 std::string databasePath(std::string_view programFile, PathStyle style)

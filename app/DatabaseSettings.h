@@ -10,8 +10,6 @@
 
 #include <QString>
 
-class QSettings;
-
 namespace varnoct {
 
 inline constexpr const char* kDefaultDatabasePassword = "953217";
@@ -19,9 +17,11 @@ inline constexpr const char* kDefaultDatabasePassword = "953217";
 // The settings file of the program (user scope, ini format).
 QString settingsFilePath();
 
-// The stored password, or the default when none is stored.
+// The stored password, or the default when none is stored: the text after
+// "DatabasePassword=" on its line, as the operator typed it, without the
+// blanks at either end.
 QString databasePassword();
-QString databasePassword(const QSettings& settings);
+QString databasePassword(const QString& settingsFile);
 
 // How a program file's path is read: the Windows form works on the 8-bit bytes
 // of code page 936, where the second byte of a double-byte character may have

@@ -1,10 +1,11 @@
 // The two button glyphs of the print form, drawn rather than stored: a red
 // check mark and a red cross, each a strip of two 16 x 16 images (normal, then
-// disabled in grey).
+// disabled in grey). The form's icon is drawn at build time with the others.
 
 #include "UnitPrintTesmar57.h"
 
 #include "Graphics.h"
+#include "Icons.h"
 #include "Layout.h"
 
 #include <QBuffer>
@@ -45,8 +46,9 @@ std::vector<std::uint8_t> glyphStrip(Mark mark)
 
 }  // namespace
 
-void registerPrintFormGlyphs()
+void registerPrintFormResources()
 {
+    vcl::registerResource(printFormIconResource, printFormIcon());
     // The glyphs are PNG strips; the form can be built wherever the toolkit runs.
     vcl::registerBitmapFormats();
     static const std::vector<std::uint8_t> check = glyphStrip(Mark::Check);

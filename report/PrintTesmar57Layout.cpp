@@ -129,6 +129,7 @@ Node storedLayout()
                  {"Font.Height", -14},
                  {"Font.Name", "宋体"},
                  {"Font.Style", Strings{}},
+                 {"Icon", printFormIconResource},
                  {"Visible", false},
                  {"OnClose", "FormClose"},
                  {"OnDestroy", "FormDestroy"}},

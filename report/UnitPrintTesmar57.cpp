@@ -30,7 +30,7 @@ void TPrintTesmar57::DeclarePublished(vcl::Published& p)
     static std::once_flag registered;
     std::call_once(registered, [] {
         qr::registerReportClasses();
-        registerPrintFormGlyphs();
+        registerPrintFormResources();
     });
     p.field("QuickRep1", QuickRep1);
     p.field("QRBand1", QRBand1);

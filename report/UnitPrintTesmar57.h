@@ -50,10 +50,11 @@ protected:
 
 extern TPrintTesmar57* PrintTesmar57;
 
-// The resource names of the buttons' glyphs, and their registration.
+// The resource names of the form's icon and the buttons' glyphs, and their registration.
+inline constexpr const char* printFormIconResource = "TPrintTesmar57.Icon";
 inline constexpr const char* printFormCheckGlyph = "TPrintTesmar57.BitBtn1.Glyph";
 inline constexpr const char* printFormCrossGlyph = "TPrintTesmar57.BitBtn2.Glyph";
-void registerPrintFormGlyphs();
+void registerPrintFormResources();
 
 void UnitPrintTesmar57Initialization();
 void UnitPrintTesmar57Finalization();

@@ -68,7 +68,13 @@ void TADOConnection::Open()
     if (!rtl::comInitialized())
         raiseProvider(messages::notInitialized());
     const OpenArguments args = openArguments(connectionString_, provider_);
-    database_ = engineCall([&] { return std::make_unique<jet::Database>(jet::Database::open(args.path, args.password)); });
+    database_ = engineCall([&] {
+        auto database = std::make_unique<jet::Database>(jet::Database::open(args.path, args.password));
+        // A file whose catalog cannot be read is no database to work with: it
+        // fails here, at the connect, and not only at the first query.
+        (void)database->allTableNames();
+        return database;
+    });
 }
 
 void TADOConnection::Close()

@@ -7,6 +7,7 @@
 
 #include "DataPage.h"
 #include "Engine.h"
+#include "GeneralSortOrder.h"
 #include "Index.h"
 #include "Text.h"
 
@@ -468,6 +469,29 @@ void Database::create(const std::string& path, const std::string& password)
     syncFile(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));  // the new name
 }
 
+namespace {
+
+Bytes nameKey(const std::string& name)
+{
+    Bytes key;
+    appendGeneralTextKey(key, utf8ToUtf16(name), true);
+    return key;
+}
+
+// The catalog's unique index on (ParentId, Name) tells names apart by their
+// General sort key, so names that differ only where that order does not look
+// (letter case, width, trailing blanks) are one name to it.
+bool nameTaken(const std::vector<CatalogEntry>& catalog, const std::string& name)
+{
+    const Bytes key = nameKey(name);
+    for (const auto& e : catalog)
+        if (e.parentId == kTablesId && nameKey(e.name) == key)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void Engine::createTable(const TableSpec& spec)
 {
     requireWritable();
@@ -475,7 +499,7 @@ void Engine::createTable(const TableSpec& spec)
         throw InvalidValueError("A new table needs a name and at least one column.");
     // From the check that the name is free to the catalog row that takes it.
     PageFile::Lock lock(file, true);
-    if (findTable(spec.name))
+    if (findTable(spec.name) || nameTaken(catalog(), spec.name))
         throw InvalidValueError("Table '" + spec.name + "' already exists.");
     NewTable t;
     t.name = spec.name;

@@ -105,7 +105,7 @@ TableDef Engine::readTableDef(uint32_t first, const std::string& name) const
             uint16_t col = r.u16(at + 4 + 3 * k);
             uint8_t order = r.u8(at + 6 + 3 * k);
             if (col != 0xffff)
-                ri.columns.push_back(IndexColumn{col, order != 0x02});
+                ri.columns.push_back(IndexColumn{col, (order & 0x01) != 0});
         }
         ri.usageMap = r.u32(at + 34);
         ri.rootPage = r.u32(at + 38);

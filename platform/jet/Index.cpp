@@ -1,6 +1,7 @@
 #include "Index.h"
 
 #include "Engine.h"
+#include "GeneralSortOrder.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -103,17 +104,6 @@ bool buildIndexPage(const IndexPage& content, uint32_t owner, Bytes& page)
 
 namespace {
 
-// General sort order codes for printable ASCII; 0 marks characters that
-// need extra codes the engine does not write (apostrophe, hyphen).
-const uint16_t kGeneralCodes[0x5f] = {
-    0x07, 0x09, 0x0a, 0x0c, 0x0e, 0x10, 0x12, 0, 0x14, 0x16, 0x18, 0x2c, 0x1a, 0, 0x1c, 0x1e,      // 20-2f
-    0x36, 0x38, 0x3a, 0x3c, 0x3e, 0x40, 0x42, 0x44, 0x46, 0x48, 0x20, 0x22, 0x2e, 0x30, 0x32, 0x24,  // 30-3f
-    0x26, 0x4a, 0x4c, 0x4d, 0x4f, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5b, 0x5c, 0x5e, 0x60, 0x62, 0x64,  // 40-4f
-    0x66, 0x68, 0x69, 0x6b, 0x6d, 0x6f, 0x71, 0x73, 0x75, 0x76, 0x78, 0x27, 0x29, 0x2a, 0x2b02, 0x2b03,  // 50-5f
-    0x2b07, 0x4a, 0x4c, 0x4d, 0x4f, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5b, 0x5c, 0x5e, 0x60, 0x62, 0x64,  // 60-6f
-    0x66, 0x68, 0x69, 0x6b, 0x6d, 0x6f, 0x71, 0x73, 0x75, 0x76, 0x78, 0x2b09, 0x2b0b, 0x2b0d, 0x2b0f,  // 70-7e
-};
-
 void flip(Bytes& b, std::size_t from)
 {
     for (std::size_t i = from; i < b.size(); ++i)
@@ -184,29 +174,13 @@ void appendIndexKey(Bytes& out, const Column& c, bool asc, const Value& v)
         return;
     }
     case ColumnType::Text:
-    case ColumnType::Memo: {
-        std::u16string s = utf8ToUtf16(v.asText());
-        if (s.size() > 255)
-            s.resize(255);
-        while (!s.empty() && s.back() == u' ')
-            s.pop_back();
-        for (char16_t ch : s) {
-            uint16_t code = (ch >= 0x20 && ch <= 0x7e) ? kGeneralCodes[ch - 0x20] : 0;
-            if (code == 0)
-                throw UnsupportedError("The engine cannot yet index the text '" + v.asText() +
-                                       "': it holds a character outside its sort table.");
-            if (code > 0xff)
-                out.push_back(uint8_t(code >> 8));
-            out.push_back(uint8_t(code));
-        }
-        out.push_back(0x01);
-        if (!asc) {
-            out.push_back(0x00);
-            flip(out, from);
-        }
-        out.push_back(0x00);
+    case ColumnType::Memo:
+        // Keys in another sort order would be misplaced in the tree.
+        if (!isGeneralSortOrder(c.sortOrder))
+            throw UnsupportedError("The engine cannot index text in sort order " + std::to_string(c.sortOrder) +
+                                   " (column '" + c.name + "'); it writes the General sort order only.");
+        appendGeneralTextKey(out, utf8ToUtf16(v.asText()), asc);
         return;
-    }
     default:
         throw UnsupportedError(std::string("The engine cannot index a column of type ") + columnTypeName(c.type) + ".");
     }

@@ -40,8 +40,8 @@ struct QRCanvas {
     QPaintDevice* device = nullptr;
     int dpiX = 96;
     int dpiY = 96;
-    int offsetX = 0;
-    int offsetY = 0;
+    double offsetX = 0;
+    double offsetY = 0;
 };
 
 enum TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbColumnHeader, rbGroupHeader, rbGroupFooter };

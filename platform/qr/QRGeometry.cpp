@@ -4,7 +4,7 @@
 
 namespace qr {
 
-int positionToDevice(double v, int offset, int dpi)
+int positionToDevice(double v, double offset, int dpi)
 {
     return static_cast<int>(std::lround((v - offset) * dpi / 254.0));
 }

@@ -10,7 +10,7 @@ namespace qr {
 
 // A position v from the paper's corner, on a device of dpi dots per inch whose
 // origin lies offset tenths of a millimetre in from that corner.
-int positionToDevice(double v, int offset, int dpi);
+int positionToDevice(double v, double offset, int dpi);
 // A length v on that device.
 int lengthToDevice(double v, int dpi);
 

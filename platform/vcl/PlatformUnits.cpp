@@ -109,6 +109,7 @@ void installSystemBoxes()
         int argc = 1;
         char name[] = "Varnoct";
         char* argv[] = {name, nullptr};
+        installFontSubstitutes();
         QApplication toolkit(argc, argv);
         showMessageBox(spec);
     });

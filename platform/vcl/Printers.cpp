@@ -89,12 +89,24 @@ int hundredthsToTenths(int hundredths)
     return (hundredths + 5) / 10;
 }
 
+// The rim as CUPS states it, in hundredths of a millimetre: rounding it to
+// tenths here, or to whole points as Qt's page layout does, would move every
+// line printed on such a printer.
 void applyMargins(PrinterCapabilities& caps, const cups_size_t& size)
 {
-    caps.offsetLeft = hundredthsToTenths(size.left);
-    caps.offsetTop = hundredthsToTenths(size.top);
-    caps.offsetRight = hundredthsToTenths(size.right);
-    caps.offsetBottom = hundredthsToTenths(size.bottom);
+    caps.offsetLeft = size.left / 10.0;
+    caps.offsetTop = size.top / 10.0;
+    caps.offsetRight = size.right / 10.0;
+    caps.offsetBottom = size.bottom / 10.0;
+}
+
+// What CUPS reports when it could not reach the spooler at all.
+bool unanswered(ipp_status_t status) { return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE; }
+
+[[noreturn]] void raiseServiceUnreachable()
+{
+    throw EPrinter("The print service (CUPS) does not answer at " + std::string(cupsServer())
+                   + "; nothing was printed");
 }
 
 }  // namespace
@@ -104,6 +116,16 @@ QStringList installedPrinters(QString* defaultPrinter)
     followCurrentServer();
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0) {
+        // Only a spooler that answered and knows no printer means "none installed".
+        const ipp_status_t status = cupsLastError();
+        if (unanswered(status))
+            raiseServiceUnreachable();
+        // Anything else, a connection that broke off among them, is a failure too.
+        if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND)
+            throw EPrinter("The print service (CUPS) at " + std::string(cupsServer()) + " gave no list of printers ("
+                           + std::string(cupsLastErrorString()) + "); nothing was printed");
+    }
     QStringList names;
     if (defaultPrinter)
         defaultPrinter->clear();
@@ -130,8 +152,11 @@ namespace {
 PrinterCapabilities readCapabilities(const NamedDestination& dest)
 {
     PrinterCapabilities caps;
-    if (!dest.info)
+    if (!dest.info) {
+        if (unanswered(cupsLastError()))
+            raiseServiceUnreachable();
         throw EPrinter("Printer selected is not valid");
+    }
     DeviceMode& mode = caps.deviceMode;
 
     const QStringList media = strings(dest.supported(CUPS_MEDIA));
@@ -310,6 +335,9 @@ void TPrinter::BeginDoc()
             applyMargins(caps, size);
     }
 
+    if (!spoolFile_.isEmpty())
+        QFile::remove(spoolFile_);
+    spoolFile_.clear();
     QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/varnoct-job-XXXXXX.pdf"));
     spool.setAutoRemove(false);
     if (!spool.open())
@@ -324,12 +352,17 @@ void TPrinter::BeginDoc()
     device_->setResolution(caps.resolutionX);
     device_->setTitle(Title);
     device_->setCreator(QStringLiteral("Varnoct"));
+    // Qt's page size keeps a size in whole points beside the one it was given,
+    // and its PDF writer takes the page's MediaBox from the points: the
+    // receipt's 56.9 x 1735.4 mm page becomes 161 x 4919 pt (56.80 x
+    // 1735.32 mm) in this very file, the nearest it can be.
     const QPageSize paper(QSizeF(job.paperWidth / 10.0, job.paperLength / 10.0), QPageSize::Millimeter, QString(),
                           QPageSize::ExactMatch);
-    const QMarginsF rim(caps.offsetLeft / 10.0, caps.offsetTop / 10.0, caps.offsetRight / 10.0,
-                        caps.offsetBottom / 10.0);
+    // Its page layout rounds margins to whole points as well, so the layout
+    // has none and the canvas is moved to the printable area's corner below,
+    // by the rim exactly as the driver gave it.
     device_->setPageLayout(QPageLayout(
-        paper, job.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait, rim,
+        paper, job.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
         QPageLayout::Millimeter));
 
     auto painter = std::make_unique<QPainter>();
@@ -337,6 +370,8 @@ void TPrinter::BeginDoc()
         device_.reset();
         throw EPrinter("Printer is not currently printing");
     }
+    // The painter keeps this across new pages.
+    painter->translate(caps.offsetLeft * caps.resolutionX / 254.0, caps.offsetTop * caps.resolutionY / 254.0);
     painter_ = std::move(painter);
     pageNumber_ = 1;
     startJob();
@@ -394,8 +429,9 @@ public:
     Spooler& operator=(const Spooler&) = delete;
 
     // Hands over the written document and waits, with events running, until
-    // the spooler has taken it. Returns the job id, or 0 and the error.
-    int send(const QByteArray& file, QByteArray* error)
+    // the spooler has taken it. Returns the job id, or 0 and the error, and
+    // whether the spooler gave no answer at all.
+    int send(const QByteArray& file, QByteArray* error, bool* noAnswer)
     {
         QEventLoop loop;
         {
@@ -414,6 +450,7 @@ public:
             // never outlives what it reports to.
             wake_.wait(lock, [this] { return done_; });
             *error = error_;
+            *noAnswer = noAnswer_;
             return jobId_;
         }
     }
@@ -444,10 +481,12 @@ private:
             if (!error.isEmpty())
                 id = 0;
         }
+        const bool noAnswer = !id && !abandoned && unanswered(cupsLastError());
 
         lock.lock();
         jobId_ = id;
         error_ = error;
+        noAnswer_ = noAnswer;
         done_ = true;
         if (loop_)
             QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
@@ -484,6 +523,7 @@ private:
     bool done_ = false;
     int jobId_ = 0;
     QByteArray error_;
+    bool noAnswer_ = false;
     QEventLoop* loop_ = nullptr;
     std::thread worker_;
 };
@@ -497,10 +537,11 @@ void TPrinter::startJob()
 void TPrinter::submit()
 {
     QByteArray error;
-    const int jobId = spooler_->send(QFile::encodeName(spoolFile_), &error);
+    bool noAnswer = false;
+    const int jobId = spooler_->send(QFile::encodeName(spoolFile_), &error, &noAnswer);
     spooler_.reset();
-    QFile::remove(spoolFile_);
-    spoolFile_.clear();
+    if (noAnswer)
+        raiseServiceUnreachable();
     if (jobId == 0)
         throw EPrinter("Printing failed: " + error.toStdString());
     jobId_ = jobId;

@@ -35,10 +35,12 @@ struct PrinterCapabilities {
     DeviceMode deviceMode;  // the driver's current mode; fields = what it lists
     int resolutionX = 300;  // dots per inch
     int resolutionY = 300;
-    int offsetLeft = 0;  // unprintable rim of the current paper, tenths of a millimetre
-    int offsetTop = 0;
-    int offsetRight = 0;
-    int offsetBottom = 0;
+    // The unprintable rim of the current paper in tenths of a millimetre, as
+    // exact as the driver states it (CUPS: hundredths).
+    double offsetLeft = 0;
+    double offsetTop = 0;
+    double offsetRight = 0;
+    double offsetBottom = 0;
 };
 
 class TPrinter {
@@ -78,11 +80,14 @@ public:
     QPainter* Canvas() const { return painter_.get(); }
     int XDPI() const { return Capabilities().resolutionX; }
     int YDPI() const { return Capabilities().resolutionY; }
-    int PageOffsetX() const { return Capabilities().offsetLeft; }
-    int PageOffsetY() const { return Capabilities().offsetTop; }
+    double PageOffsetX() const { return Capabilities().offsetLeft; }
+    double PageOffsetY() const { return Capabilities().offsetTop; }
     int PageNumber() const { return pageNumber_; }
     // The spooler's id of the job this printer sent, 0 before.
     int JobId() const { return jobId_; }
+    // The PDF this printer drew, as it was handed to the spooler: kept until
+    // the next document begins or the printer object goes.
+    const QString& DocumentFile() const { return spoolFile_; }
 
     // A cancel request, as a progress window's Cancel button makes it; a
     // report may look at it between records.
@@ -118,7 +123,9 @@ private:
     bool cancelRequested_ = false;
 };
 
-// The installed printers and the default, as CUPS sees them now.
+// The installed printers and the default, as CUPS sees them now. A spooler
+// that cannot be asked raises, naming the print service: no answer is not
+// the same as an answer without printers.
 QStringList installedPrinters(QString* defaultPrinter);
 PrinterCapabilities readPrinterCapabilities(const QString& printer);
 

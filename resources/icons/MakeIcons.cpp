@@ -1,5 +1,7 @@
 // Draws the program's icons and writes them as icon files: a blue and green
-// globe behind a grey tower computer, with a laptop in front.
+// globe behind a grey tower computer, with a laptop in front, for the program
+// and its window; a receipt printer with its paper coming out, for the
+// receipt print form.
 //
 // An icon file holds a directory of images, each a device-independent bitmap
 // of twice its height (the colour image, then a 1-bit transparency mask).
@@ -17,7 +19,9 @@
 
 namespace {
 
-QImage drawScene(int size)
+enum class Scene { Computers, ReceiptPrinter };
+
+QImage drawComputers(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -59,6 +63,40 @@ QImage drawScene(int size)
     p.drawPolygon(base);
     p.end();
     return image;
+}
+
+QImage drawReceiptPrinter(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, size >= 32);
+    p.scale(size / 48.0, size / 48.0);
+    // The receipt, out of the top, with its printed lines.
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(14, 2, 20, 24));
+    p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.5));
+    for (int line = 0; line < 4; ++line)
+        p.drawLine(QPointF(17, 7 + 4 * line), QPointF(line == 0 ? 31 : 27 + line, 7 + 4 * line));
+    // The printer's body, its paper slot and its green light.
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    p.setBrush(QColor(0x50, 0x58, 0x68));
+    p.drawRoundedRect(QRectF(4, 20, 40, 24), 4, 4);
+    p.setBrush(QColor(0x20, 0x20, 0x20));
+    p.drawRect(QRectF(12, 24, 24, 3));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0xD0, 0x20));
+    p.drawEllipse(QRectF(35, 36, 4, 4));
+    p.setBrush(QColor(0xA0, 0xA8, 0xB8));
+    p.drawRect(QRectF(8, 36, 20, 3));
+    p.end();
+    return image;
+}
+
+QImage drawScene(Scene scene, int size)
+{
+    return scene == Scene::Computers ? drawComputers(size) : drawReceiptPrinter(size);
 }
 
 std::vector<QRgb> vgaPalette()
@@ -157,7 +195,7 @@ struct Entry {
     int bits;
 };
 
-bool writeIcon(const char* path, const std::vector<Entry>& entries)
+bool writeIcon(const char* path, Scene scene, const std::vector<Entry>& entries)
 {
     QByteArray file;
     put16(file, 0);
@@ -165,7 +203,7 @@ bool writeIcon(const char* path, const std::vector<Entry>& entries)
     put16(file, int(entries.size()));
     std::vector<QByteArray> images;
     for (const auto& e : entries)
-        images.push_back(bitmap(drawScene(e.size), e.bits));
+        images.push_back(bitmap(drawScene(scene, e.size), e.bits));
     quint32 offset = 6 + 16 * quint32(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
@@ -189,12 +227,14 @@ bool writeIcon(const char* path, const std::vector<Entry>& entries)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s window.ico mainicon.ico\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s window.ico mainicon.ico printform.ico\n", argv[0]);
         return 2;
     }
     QGuiApplication app(argc, argv);
-    bool ok = writeIcon(argv[1], {{32, 4}, {16, 4}, {48, 8}, {32, 8}, {16, 8}, {48, 32}, {32, 32}, {16, 32}});
-    ok = writeIcon(argv[2], {{32, 4}}) && ok;
+    bool ok = writeIcon(argv[1], Scene::Computers,
+                        {{32, 4}, {16, 4}, {48, 8}, {32, 8}, {16, 8}, {48, 32}, {32, 32}, {16, 32}});
+    ok = writeIcon(argv[2], Scene::Computers, {{32, 4}}) && ok;
+    ok = writeIcon(argv[3], Scene::ReceiptPrinter, {{32, 4}, {16, 4}, {32, 32}, {16, 32}}) && ok;
     return ok ? 0 : 1;
 }

@@ -50,6 +50,14 @@ TEST_F(Connection, FailuresCarryTheProviderMessageAndKeepTheString)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(300, '\x5a'));
     damaged.close();
+    // Page 2, the catalog's table definition, overwritten after its page type.
+    const QString catalog = copyOf("V2003_no-password.mdb");
+    {
+        QFile f(catalog);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(2 * 4096 + 2));
+        f.write(QByteArray(4094, '\xff'));
+    }
 
     struct Case {
         QString text;
@@ -59,6 +67,7 @@ TEST_F(Connection, FailuresCarryTheProviderMessageAndKeepTheString)
         {jetConnection(file, "S3cret"), "Not a valid password"},
         {jetConnection(file, ""), "Not a valid password"},
         {jetConnection(damaged.fileName(), "S3cret"), "Unrecognized database format"},
+        {jetConnection(catalog, "S3cret"), "The database is damaged: "},
         {"Provider=SQLOLEDB;Data Source=" + file, "Provider cannot be found"},
         {"Provider=Microsoft.Jet.OLEDB.3.51;Data Source=" + file, "Provider cannot be found"},
         {"Data Source=" + file, "Provider cannot be found"},

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Xlib last: its macros (None, Status, ...) would clash with the headers above.
 #include <X11/Xatom.h>
@@ -40,20 +41,44 @@ std::string windowName(Display* d, Window w)
     return name;
 }
 
-Window findViewable(Display* d, const std::string& name)
+// The window manager puts each top-level window into a frame of its own, so
+// the program's window is looked for among the root's children and theirs.
+Window findViewable(Display* d, Window under, const std::string& name)
 {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    Window root, parent, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
-    if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+    if (XQueryTree(d, under, &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && windowName(d, children[i]) == name)
+            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            if (windowName(d, children[i]) == name)
                 found = children[i];
+            else if (under == DefaultRootWindow(d))
+                found = findViewable(d, children[i], name);
         }
         XFree(children);
     }
     return found;
+}
+
+// The frame's borders around the window (left, right, top, bottom), as the
+// window manager announces them.
+std::vector<long> frameExtents(Display* d, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long count, rest;
+    unsigned char* data = nullptr;
+    std::vector<long> extents;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &rest, &data) == Success && data) {
+        if (format == 32 && count == 4)
+            extents.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + 4);
+        XFree(data);
+    }
+    return extents;
 }
 
 // A window may vanish between listing and asking about it; that is no error here.
@@ -89,7 +114,7 @@ TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZer
     clock.start();
     while (clock.elapsed() < 20000 && program.state() == QProcess::Running) {
         if (!window)
-            window = findViewable(d, caption);
+            window = findViewable(d, DefaultRootWindow(d), caption);
         if (window) {
             if (image)
                 XDestroyImage(image);
@@ -102,12 +127,16 @@ TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZer
     ASSERT_NE(window, 0u) << "the main window did not appear";
     ASSERT_NE(image, nullptr);
 
-    // Without a window manager the window has no frame: it stands at its stored place.
+    // The frame's outer corner stands at the window's stored place.
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    EXPECT_EQ(x, 227);
-    EXPECT_EQ(y, 81);
+    std::vector<long> extents;
+    for (int i = 0; i < 50 && extents.empty(); ++i, QThread::msleep(100))
+        extents = frameExtents(d, window);
+    ASSERT_EQ(extents.size(), 4u) << "the window manager announced no frame";
+    EXPECT_EQ(x - extents[0], 227);
+    EXPECT_EQ(y - extents[2], 81);
     EXPECT_EQ(pixelAt(image, 5, 300), 0xC1D7FDu) << "window colour";
     EXPECT_EQ(pixelAt(image, 341, 445), 0x519EF4u) << "print button";
     int red = 0;

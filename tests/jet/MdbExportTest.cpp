@@ -3,6 +3,8 @@
 // the canonical form forgives exactly its known faults, named below:
 //  - an empty Text or Memo and a zero-length Binary show as NULL;
 //  - text is cut at its first NUL character, Binary at its first zero byte;
+//  - a character beyond U+FFFF shows as "??": it decodes Jet 4 text as UCS-2,
+//    which has no surrogate pairs, and puts '?' for each half;
 //  - a Replication ID lacks its fourth dash (and comes hex-encoded as text);
 //  - dates before 1899-12-30 and from 9999-12-31 23:59:59 show as
 //    1900-01-00 00:00:00, and 23:59:59.5 rounds to 24:00:00;
@@ -81,6 +83,8 @@ std::string canonical(jet::ColumnType type, const CsvField& f, bool ours)
         auto nul = s.find('\0');
         if (nul != std::string::npos)
             s.resize(nul);
+        if (ours)
+            s = asMdbtoolsShowsIt(s);
         return s.empty() ? kNull : s;
     }
     case T::Ole:

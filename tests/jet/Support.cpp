@@ -1,5 +1,7 @@
 #include "Support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +148,69 @@ std::vector<CsvRow> parseCsv(const std::string& t)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+Rows engineRows(const jet::Table& t)
+{
+    Rows out;
+    t.forEachRow([&](jet::RowId, const std::vector<jet::Value>& values) {
+        std::vector<std::string> r;
+        for (const auto& v : values)
+            r.push_back(v.isNull() ? "NULL" : v.toText());
+        out.push_back(r);
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Rows mdbRows(const std::string& path, const std::string& table)
+{
+    auto r = run("mdb-export -0 NULL -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path) + " " +
+                 shellQuote(table) + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    Rows out;
+    auto csv = parseCsv(r.out);
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        std::vector<std::string> row;
+        for (auto& f : csv[i])
+            row.push_back(f.text);
+        out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void expectIndexesMatchRows(const jet::Table& t)
+{
+    const auto& def = t.definition();
+    for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+        SCOPED_TRACE("index " + std::to_string(i));
+        std::vector<std::pair<jet::Bytes, uint32_t>> expected, actual;
+        t.forEachRow([&](jet::RowId id, const std::vector<jet::Value>& values) {
+            expected.emplace_back(t.indexKey(i, values), id.pointer());
+        });
+        for (const auto& e : t.indexEntries(i))
+            actual.emplace_back(e.key, e.row.pointer());
+        EXPECT_TRUE(std::is_sorted(actual.begin(), actual.end(),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }));
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+std::string asMdbtoolsShowsIt(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xf8) == 0xf0) {
+            out += "??";
+            i += 3;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
 }
 
 jet::Bytes readFile(const std::string& path)

@@ -30,6 +30,19 @@ struct CsvField {
 using CsvRow = std::vector<CsvField>;
 std::vector<CsvRow> parseCsv(const std::string& text);
 
+// A table's rows as text (NULL for NULL), sorted: as the engine reads them
+// and as mdb-export reads them.
+using Rows = std::vector<std::vector<std::string>>;
+Rows engineRows(const jet::Table& t);
+Rows mdbRows(const std::string& path, const std::string& table);
+// Text as mdbtools 1.0 shows it: it decodes Jet 4 text as UCS-2, which has no
+// surrogate pairs, so a character beyond U+FFFF comes out as "??".
+std::string asMdbtoolsShowsIt(const std::string& utf8);
+
+// Every index holds exactly one entry per row, with the key the engine
+// computes from the row's values, in key order (test expectations).
+void expectIndexesMatchRows(const jet::Table& t);
+
 jet::Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const jet::Bytes& data);
 

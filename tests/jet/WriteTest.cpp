@@ -17,59 +17,6 @@ using namespace jettest;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows engineRows(const jet::Table& t)
-{
-    Rows out;
-    t.forEachRow([&](jet::RowId, const std::vector<jet::Value>& values) {
-        std::vector<std::string> r;
-        for (const auto& v : values)
-            r.push_back(v.isNull() ? "NULL" : v.toText());
-        out.push_back(r);
-    });
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-Rows mdbRows(const std::string& path, const std::string& table)
-{
-    auto r = run("mdb-export -Q -0 NULL -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path) + " " +
-                 shellQuote(table) + " 2>/dev/null");
-    EXPECT_EQ(r.status, 0);
-    Rows out;
-    auto csv = parseCsv(r.out);
-    for (std::size_t i = 1; i < csv.size(); ++i) {
-        std::vector<std::string> row;
-        for (auto& f : csv[i])
-            row.push_back(f.text);
-        out.push_back(row);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Every index holds exactly one entry per row, with the key the engine
-// computes from the row's values, in key order.
-void expectIndexesMatchRows(const jet::Table& t)
-{
-    const auto& def = t.definition();
-    for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
-        SCOPED_TRACE("index " + std::to_string(i));
-        std::vector<std::pair<jet::Bytes, uint32_t>> expected, actual;
-        t.forEachRow([&](jet::RowId id, const std::vector<jet::Value>& values) {
-            expected.emplace_back(t.indexKey(i, values), id.pointer());
-        });
-        for (const auto& e : t.indexEntries(i))
-            actual.emplace_back(e.key, e.row.pointer());
-        EXPECT_TRUE(std::is_sorted(actual.begin(), actual.end(),
-                                   [](const auto& a, const auto& b) { return a.first < b.first; }));
-        std::sort(expected.begin(), expected.end());
-        std::sort(actual.begin(), actual.end());
-        EXPECT_EQ(actual, expected);
-    }
-}
-
 struct Copy {
     std::string path;
     jet::Database db;
@@ -395,7 +342,7 @@ TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
         second = t.insert({jet::Value::longInt(2)});
     }
     const std::string page = std::to_string(second.page), row = std::to_string(second.row);
-    for (const std::string id : {page + ":" + std::to_string(second.row + 65536),
+    for (const std::string& id : {page + ":" + std::to_string(second.row + 65536),
                                  std::to_string(second.page + 4294967296ull) + ":" + row, page + ":-" + row,
                                  page + ":" + row + "x", ":" + row, page + ":"}) {
         SCOPED_TRACE(id);

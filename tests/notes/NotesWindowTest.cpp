@@ -3,6 +3,7 @@
 // operator sees when the database is missing, locked, damaged or incomplete.
 // Every file is read back afterwards with mdb-export, an independent reader.
 
+#include "DatabaseSettings.h"
 #include "DateTimeFormat.h"
 #include "Dialogs.h"
 #include "PrintTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -98,10 +100,14 @@ protected:
         ASSERT_TRUE(QFile::copy(VARNOCT_DEFAULT_DATABASE, database_));
         QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner);
     }
+    // The settings file as an operator writes it, by hand.
     void storePassword(const QString& password)
     {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnoct", "Varnoct");
-        settings.setValue("DatabasePassword", password);
+        const QString path = varnoct::settingsFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nDatabasePassword=" + password.toUtf8() + "\n");
     }
 
     // Creates the window, shows it and makes it active. It is not made the
@@ -148,6 +154,20 @@ protected:
         return texts;
     }
     std::vector<Row> rows(const char* table) const { return adotest::mdbExport(database_, table); }
+    static constexpr qsizetype kPage = 4096;
+    // The default database with its page 2, the catalog's table definition, changed.
+    void overwriteCatalog(const std::function<void(QByteArray&)>& change)
+    {
+        copyDefaultDatabase();
+        QFile f(database_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(2 * kPage));
+        QByteArray page = f.read(kPage);
+        ASSERT_EQ(page.size(), kPage);
+        change(page);
+        ASSERT_TRUE(f.seek(2 * kPage));
+        ASSERT_EQ(f.write(page), kPage);
+    }
     QByteArray fileHash() const
     {
         QFile f(database_);
@@ -301,17 +321,27 @@ TEST_F(NotesWindow, AnEmptySalesTableClosesAtOnceAndAnUnsavedNoteIsNotKept)
     EXPECT_EQ(fileHash(), before);
 }
 
-TEST_F(NotesWindow, APasswordWithAnApostropheOpensItsDatabase)
+// Passwords written by hand into the settings file: one that would end the
+// quoted value early and add a key of its own if it went into the connection
+// string as it stands, and ones that an INI reader would change.
+TEST_F(NotesWindow, AHandWrittenPasswordOpensItsDatabase)
 {
-    // The password would end the quoted value early and add a key of its own
-    // if it went into the connection string as it stands.
-    const QString password = "a';Data Source=b;'";
-    createDatabase(std::string(kBeizhu) + "row quoted fine\n" + kXiaoshou, password);
-    storePassword(password);
-    openWindow();
-    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
-    EXPECT_EQ(form_->FlatEdit7->Text(), "quoted");
-    EXPECT_EQ(form_->FlatEdit8->Text(), "fine");
+    const QString passwords[] = {"a';Data Source=b;'", "ab,cd;e\\f\"g", QString::fromUtf8("密码#1=2 '口令'")};
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(database_);
+        boxes_.clear();
+        createDatabase(std::string(kBeizhu) + "row quoted fine\n" + kXiaoshou, password);
+        storePassword(password);
+        const QByteArray before = fileHash();
+        openWindow();
+        EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+        EXPECT_EQ(form_->FlatEdit7->Text(), "quoted");
+        EXPECT_EQ(form_->FlatEdit8->Text(), "fine");
+        EXPECT_EQ(fileHash(), before);
+        form_->Free();
+        form_ = nullptr;
+    }
 }
 
 // Without a usable database the window still comes up: the one box at
@@ -329,6 +359,24 @@ TEST_F(NotesWindow, WithoutAUsableDatabaseTheWindowWorksOnAndCannotClose)
              copyDefaultDatabase();
              QFile f(database_);
              ASSERT_TRUE(f.resize(5000));
+         }},
+        // Page 2 holds the catalog's table definition.
+        {"a catalog page of zeros", [this] { overwriteCatalog([](QByteArray& page) { page.fill('\0'); }); }},
+        {"a catalog definition that cannot be read",
+         [this] { overwriteCatalog([](QByteArray& page) { page.replace(2, page.size() - 2, QByteArray(page.size() - 2, '\xff')); }); }},
+        {"another table's definition in the catalog's place",
+         [this] {
+             overwriteCatalog([this](QByteArray& page) {
+                 QFile f(database_);
+                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                 const QByteArray file = f.readAll();
+                 for (qsizetype at = 3 * kPage; at + kPage <= file.size(); at += kPage)
+                     if (file[at] == '\x02') {
+                         page = file.mid(at, kPage);
+                         return;
+                     }
+                 FAIL() << "no other table definition";
+             });
          }},
     };
     for (const Case& c : cases) {

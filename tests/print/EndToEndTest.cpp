@@ -1,6 +1,7 @@
-// The built program on a virtual display of its own with the private CUPS: a sale
-// typed with the keyboard, Enter in the amount field, the receipt read back
-// from the PDF the spooler kept.
+// The built program on the private display, with its window manager, and the
+// private CUPS: a sale typed with the keyboard, Enter in the amount field, the
+// receipt read back from the PDF the spooler kept; and the same with a print
+// service that stops and comes back.
 
 #include "PrintTestSupport.h"
 
@@ -27,68 +28,36 @@ QString xdotool(const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The newest job file that was not there before.
-QString newJob(const QStringList& before, int timeoutMs = 20000)
+// The newest job file in the folder that was not there before.
+QString newJob(const QString& folder, const QStringList& before, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        for (const QString& name : jobFiles(CupsState::Default))
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name))
             if (!before.contains(name))
-                return QDir(jobFolder(CupsState::Default)).filePath(name);
+                return QDir(folder).filePath(name);
         QThread::msleep(50);
     }
     return {};
 }
 
-// A display of the test's own, so that no other program's windows lie under
-// the clicks.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        for (int number = 200; number < 260 && name_.isEmpty(); ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            server_.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!server_.waitForStarted(5000))
-                return;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int i = 0; i < 100 && server_.state() == QProcess::Running && !QFileInfo::exists(socket); ++i)
-                QThread::msleep(50);
-            if (server_.state() == QProcess::Running && QFileInfo::exists(socket))
-                name_ = QStringLiteral(":%1").arg(number);
-            else
-                server_.waitForFinished(1000);  // another one took the number first
-        }
-    }
-    ~PrivateDisplay()
-    {
-        server_.terminate();
-        if (!server_.waitForFinished(5000))
-            server_.kill();
-    }
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
 // The program runs from a folder of its own beside a copy of its data.mdb, so
-// no other test's use of the database meets it.
+// no other test's use of the database meets it. Its message boxes are written
+// to a log and answered at once.
 class Program {
 public:
-    explicit Program(const QString& display)
+    Program(const QString& display, const QString& cupsServer)
     {
         const QString built = QFileInfo(VARNOCT_PROGRAM).absolutePath();
         const QString program = folder_.filePath("Varnoct");
         QFile::copy(VARNOCT_PROGRAM, program);
-        QFile::copy(built + "/data.mdb", folder_.filePath("data.mdb"));
+        QFile::copy(built + "/data.mdb", database());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display);
-        env.insert("CUPS_SERVER", qEnvironmentVariable("VARNOCT_CUPS_DEFAULT"));
+        env.insert("CUPS_SERVER", cupsServer);
+        env.insert("VARNOCT_TEST_BOX_LOG", folder_.filePath("boxes.log"));
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(folder_.path());
         process_.start(program, {});
@@ -100,52 +69,85 @@ public:
             process_.kill();
     }
     qint64 pid() const { return process_.processId(); }
+    QString database() const { return folder_.filePath("data.mdb"); }
+    QStringList boxes() const
+    {
+        QFile log(folder_.filePath("boxes.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                                             : QStringList();
+    }
+
+    // The main window, the program's biggest visible window, active; empty
+    // when it did not come up, with the windows seen in *seen.
+    QString activeMainWindow(QStringList* seen) const
+    {
+        QString window;
+        QElapsedTimer timer;
+        timer.start();
+        while (window.isEmpty() && timer.elapsed() < 60000) {
+            for (const QString& id :
+                 xdotool({"search", "--onlyvisible", "--pid", QString::number(pid())}).split('\n', Qt::SkipEmptyParts)) {
+                const QString geometry = xdotool({"getwindowgeometry", id});
+                *seen << xdotool({"getwindowname", id}) + " " + geometry.simplified();
+                if (geometry.contains("570x"))
+                    window = id;
+            }
+            if (window.isEmpty())
+                QThread::msleep(100);
+        }
+        seen->removeDuplicates();
+        if (!window.isEmpty()) {
+            xdotool({"windowactivate", "--sync", window});
+            QThread::msleep(300);
+        }
+        return window;
+    }
 
 private:
     QTemporaryDir folder_;
     QProcess process_;
 };
 
+void type(const QString& text)
+{
+    xdotool({"type", "--delay", "20", text});
+    QThread::msleep(100);
+}
+
+void enter()
+{
+    xdotool({"key", "Return"});
+    QThread::msleep(150);
+}
+
+// The private display of scripts/test.sh, with its window manager: the keys
+// go where a desktop sends them, to the window that has the focus.
+QString testDisplay()
+{
+    const QString display = qEnvironmentVariable("VARNOCT_TEST_DISPLAY");
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display.toLocal8Bit());
+    return display;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
 {
     if (!useCups(CupsState::Default))
         GTEST_SKIP() << "needs the CUPS daemons of scripts/test.sh";
-    PrivateDisplay display;
-    ASSERT_FALSE(display.name().isEmpty()) << "no display could be started";
-    qputenv("DISPLAY", display.name().toLocal8Bit());
-    Program program(display.name());
-
-    // The main window: the program's biggest visible window.
-    QString window;
-    QElapsedTimer timer;
-    timer.start();
+    const QString display = testDisplay();
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs the private display of scripts/test.sh";
+    Program program(display, qEnvironmentVariable("VARNOCT_CUPS_DEFAULT"));
     QStringList seen;
-    while (window.isEmpty() && timer.elapsed() < 60000) {
-        for (const QString& id :
-             xdotool({"search", "--onlyvisible", "--pid", QString::number(program.pid())}).split('\n',
-                                                                                              Qt::SkipEmptyParts)) {
-            const QString geometry = xdotool({"getwindowgeometry", id});
-            seen << xdotool({"getwindowname", id}) + " " + geometry.simplified();
-            if (geometry.contains("570x624") || geometry.contains("570x"))
-                window = id;
-        }
-        if (window.isEmpty())
-            QThread::msleep(100);
-    }
-    seen.removeDuplicates();
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not come up; windows seen: "
-                                   << seen.join("; ").toStdString();
-    xdotool({"windowactivate", "--sync", window});
-    QThread::msleep(300);
+    ASSERT_FALSE(program.activeMainWindow(&seen).isEmpty())
+        << "the main window did not come up; windows seen: " << seen.join("; ").toStdString();
 
-    const auto type = [&](const QString& text) {
-        xdotool({"type", "--delay", "20", text});
-        QThread::msleep(100);
-    };
-    const auto enter = [&] {
-        xdotool({"key", "Return"});
-        QThread::msleep(150);
-    };
     // The window opens with the focus on the recharge type; Enter walks on to
     // the card number, the password and the amount, whose text a field that
     // takes the focus selects, and Enter there prints.
@@ -158,7 +160,7 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     type("50");
     const QStringList before = jobFiles(CupsState::Default);
     enter();
-    const QString pdf = newJob(before);
+    const QString pdf = newJob(jobFolder(CupsState::Default), before);
     ASSERT_FALSE(pdf.isEmpty()) << "no receipt arrived";
     const PdfDocument doc = readPdf(pdf);
     ASSERT_EQ(doc.pages.size(), 1);
@@ -177,6 +179,7 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     EXPECT_EQ(page.lineAt(47.333, 0.25), QString::fromUtf8("网吧名称:Orvane科技网吧"));
     EXPECT_EQ(page.lineAt(79.083, 0.25), ".");
     EXPECT_EQ(jobInfo(pdf).value("copies"), "1");
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
 
     // The focus is back on the card number, whose text is selected: what is
     // typed now replaces it; Enter walks on through password and amount again.
@@ -186,9 +189,71 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
     enter();
     const QStringList second = jobFiles(CupsState::Default);
     enter();
-    const QString next = newJob(second);
+    const QString next = newJob(jobFolder(CupsState::Default), second);
     ASSERT_FALSE(next.isEmpty());
     EXPECT_EQ(readPdf(next).pages.value(0).lineAt(21.933, 0.25), QString::fromUtf8("充值卡号:9"));
+}
+
+// The print service stops between two sales: the operator is told, with the
+// focus left in the amount field, so that Enter there prints the receipt once
+// the service is back. Nothing is printed meanwhile, and data.mdb stays as it was.
+TEST(EndToEnd, AStoppedPrintServiceIsReportedAndTheSalePrintsOnceItIsBack)
+{
+    const QString display = testDisplay();
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs the private display of scripts/test.sh";
+    PrivateCups cups;
+    if (const QString error = cups.start(); !error.isEmpty())
+        GTEST_SKIP() << error.toStdString();
+    Program program(display, cups.socket());
+    const QByteArray database = fileBytes(program.database());
+    QStringList seen;
+    ASSERT_FALSE(program.activeMainWindow(&seen).isEmpty())
+        << "the main window did not come up; windows seen: " << seen.join("; ").toStdString();
+
+    type("Gold");
+    enter();
+    type("1001");
+    enter();
+    enter();
+    type("50");
+    enter();
+    ASSERT_FALSE(newJob(cups.jobFolder(), {}).isEmpty()) << "the first receipt did not arrive";
+    const QStringList printed = cups.jobFiles();
+
+    // The next sale, with the service gone.
+    cups.stop();
+    QThread::msleep(300);
+    type("1002");
+    enter();
+    enter();
+    type("30");
+    enter();
+    QElapsedTimer timer;
+    timer.start();
+    while (program.boxes().isEmpty() && timer.elapsed() < 20000)
+        QThread::msleep(50);
+    const QStringList boxes = program.boxes();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].contains("icon=error")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("text=The print service (CUPS) does not answer at %1; nothing was printed.")
+                                      .arg(cups.socket())))
+        << boxes[0].toStdString();
+
+    // Back, the service has no job from the failed print; Enter in the amount
+    // field, which kept the focus, prints the sale.
+    ASSERT_TRUE(cups.start().isEmpty());
+    EXPECT_EQ(cups.jobFiles(), printed);
+    QThread::msleep(300);
+    enter();
+    const QString pdf = newJob(cups.jobFolder(), printed);
+    ASSERT_FALSE(pdf.isEmpty()) << "Enter in the amount field printed nothing";
+    const PdfPage page = readPdf(pdf).pages.value(0);
+    EXPECT_EQ(page.lineAt(21.933, 0.25), QString::fromUtf8("充值卡号:1002"));
+    EXPECT_EQ(page.lineAt(34.633, 0.25), QString::fromUtf8("充值金额:30"));
+    EXPECT_EQ(program.boxes().size(), 1);
+    EXPECT_EQ(cups.jobFiles().size(), printed.size() + 1);
+    EXPECT_EQ(fileBytes(program.database()), database);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdlib>
@@ -44,9 +45,11 @@ QStringList jobFiles(CupsState state)
     return QDir(jobFolder(state)).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
 }
 
-QString waitForJob(CupsState state, int jobId, int timeoutMs)
+QString waitForJob(CupsState state, int jobId, int timeoutMs) { return waitForJobIn(jobFolder(state), jobId, timeoutMs); }
+
+QString waitForJobIn(const QString& folder, int jobId, int timeoutMs)
 {
-    const QString path = QDir(jobFolder(state)).filePath(QStringLiteral("job-%1.pdf").arg(jobId));
+    const QString path = QDir(folder).filePath(QStringLiteral("job-%1.pdf").arg(jobId));
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
@@ -55,6 +58,67 @@ QString waitForJob(CupsState state, int jobId, int timeoutMs)
         QThread::msleep(20);
     }
     return {};
+}
+
+PrivateCups::PrivateCups() : dir_(base_.filePath(QStringLiteral("cups")))
+{
+    // The daemon's filters and backend run as its unprivileged user.
+    QFile::setPermissions(base_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+PrivateCups::~PrivateCups() { stop(); }
+
+QString PrivateCups::start()
+{
+    if (running())
+        return {};
+    if (QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+            .isEmpty())
+        return QStringLiteral("cupsd is not installed");
+    const auto tool = [this](const QStringList& args) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("bash"), QStringList{QStringLiteral(VARNOCT_CUPSD_TOOL)} + args);
+        process.waitForFinished(30000);
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+            ? QString()
+            : QString::fromLocal8Bit(process.readAll()).trimmed() + QStringLiteral(" (cupsd.sh ") + args.join(' ')
+                + QLatin1Char(')');
+    };
+    if (QString error = tool({QStringLiteral("configure"), dir_}); !error.isEmpty())
+        return error;
+    daemon_.setStandardOutputFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
+    daemon_.setStandardErrorFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
+    daemon_.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/etc/cupsd.conf"),
+                                            QStringLiteral("-s"), dir_ + QStringLiteral("/etc/cups-files.conf")});
+    if (!daemon_.waitForStarted(10000))
+        return QStringLiteral("cupsd did not start: ") + daemon_.errorString();
+    // Adding the queues again after a restart changes nothing.
+    return tool({QStringLiteral("queues"), dir_, QStringLiteral("default")});
+}
+
+void PrivateCups::stop()
+{
+    if (daemon_.state() == QProcess::NotRunning)
+        return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(10000)) {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+}
+
+void PrivateCups::use() const
+{
+    qputenv("CUPS_SERVER", socket().toLocal8Bit());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+}
+
+QStringList PrivateCups::jobFiles() const
+{
+    return QDir(jobFolder()).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
 }
 
 QMap<QString, QString> jobInfo(const QString& pdfPath)
@@ -127,8 +191,11 @@ QStringList pdfFonts(const QString& path)
     QStringList fonts;
     const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
     for (int i = 2; i < lines.size(); ++i)
-        if (!lines[i].trimmed().isEmpty())
-            fonts << lines[i].section(QLatin1Char(' '), 0, 0);
+        if (!lines[i].trimmed().isEmpty()) {
+            const QString name = lines[i].section(QLatin1Char(' '), 0, 0);
+            fonts << (name.indexOf(QLatin1Char('+')) == 6 ? name.mid(7) : name);  // "ABCDEF+Name" of a subset
+        }
+    fonts.sort();
     return fonts;
 }
 

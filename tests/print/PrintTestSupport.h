@@ -4,8 +4,10 @@
 // reading the printed PDF back with poppler's pdftotext.
 
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -22,6 +24,36 @@ QStringList jobFiles(CupsState state);
 
 // The PDF of a job once the spooler has written it, or empty after the timeout.
 QString waitForJob(CupsState state, int jobId, int timeoutMs = 20000);
+QString waitForJobIn(const QString& folder, int jobId, int timeoutMs = 20000);
+
+// A CUPS daemon of the test's own, set up like the "default" one of
+// scripts/test.sh (the same queues, POS58 the default), which the test may
+// stop and start again. It is ended by the process id it was started with.
+class PrivateCups {
+public:
+    PrivateCups();
+    ~PrivateCups();
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    // Starts the daemon and waits until its queues are in place; the error
+    // when it cannot (no cupsd on this machine, or it did not come up).
+    QString start();
+    // Ends the daemon and waits until it has gone, socket and all.
+    void stop();
+    bool running() const { return daemon_.state() == QProcess::Running; }
+
+    // Points this process's CUPS client at the daemon.
+    void use() const;
+    QString socket() const { return dir_ + QStringLiteral("/cups.sock"); }
+    QString jobFolder() const { return dir_ + QStringLiteral("/out"); }
+    QStringList jobFiles() const;
+
+private:
+    QTemporaryDir base_;
+    QString dir_;
+    QProcess daemon_;
+};
 // What the spooler handed the backend: user, title, copies, options.
 QMap<QString, QString> jobInfo(const QString& pdfPath);
 
@@ -43,8 +75,12 @@ struct PdfDocument {
 };
 
 PdfDocument readPdf(const QString& path);
-// The font names the PDF embeds (pdffonts).
+// The font names the PDF embeds (pdffonts), without a subset's tag, sorted.
 QStringList pdfFonts(const QString& path);
+// What a receipt embeds with the program's font map, whatever else is
+// installed: the Liberation twins of Times New Roman (the bold title) and
+// Arial (the lines), and the one Chinese face that draws every Chinese glyph.
+inline const QStringList receiptFonts = {"LiberationSans", "LiberationSerif-Bold", "WenQuanYiMicroHei"};
 
 constexpr double pointsToMm(double points) { return points * 25.4 / 72.0; }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ TEST(Printer, ListsTheInstalledPrintersAndTakesTheDefault)
 {
     REQUIRE_CUPS(CupsState::Default);
     TPrinter printer;
-    EXPECT_EQ(printer.Printers(), (QStringList{"Office", "POS58"}));
+    EXPECT_EQ(printer.Printers(), (QStringList{"Office", "POS58", "POS58-2mm", "POS58-4mm"}));
     EXPECT_EQ(printer.PrinterName(), "POS58");
 }
 
@@ -41,6 +42,29 @@ TEST(Printer, WithPrintersButNoDefaultRaises)
     } catch (const vcl::EPrinter& e) {
         EXPECT_STREQ(e.what(), "There is no default printer currently selected");
     }
+}
+
+// A spooler that does not answer is not one without printers: the printer
+// object cannot be made, and the message names the print service.
+TEST(Printer, AServiceThatDoesNotAnswerIsNotOneWithoutPrinters)
+{
+    QTemporaryDir nowhere;
+    const QString socket = nowhere.filePath("cups.sock");
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    const std::string reported =
+        "The print service (CUPS) does not answer at " + socket.toStdString() + "; nothing was printed";
+    try {
+        TPrinter printer;
+        ADD_FAILURE() << "no error";
+    } catch (const vcl::EPrinter& e) {
+        EXPECT_EQ(e.what(), reported);
+    }
+    EXPECT_THROW(vcl::installedPrinters(nullptr), vcl::EPrinter);
+    EXPECT_THROW(vcl::readPrinterCapabilities("POS58"), vcl::EPrinter);
+    // One that answers and knows none stays silent.
+    REQUIRE_CUPS(CupsState::NoPrinter);
+    EXPECT_TRUE(vcl::installedPrinters(nullptr).isEmpty());
+    EXPECT_TRUE(TPrinter().PrinterName().isEmpty());
 }
 
 TEST(Printer, TakesTheDefaultAsItStandsAtEachPrint)
@@ -81,8 +105,43 @@ TEST(Printer, ReadsWhatTheDriversList)
     EXPECT_TRUE(sheet.deviceMode.has(dmPaperSizeField));
     EXPECT_FALSE(sheet.deviceMode.has(dmDefaultSourceField));
     EXPECT_EQ(sheet.resolutionX, 600);
-    EXPECT_EQ(sheet.offsetLeft, 42);  // 12 pt
-    EXPECT_EQ(sheet.offsetTop, 42);
+    EXPECT_DOUBLE_EQ(sheet.offsetLeft, 42.3);  // 12 pt, in CUPS' hundredths of a millimetre
+    EXPECT_DOUBLE_EQ(sheet.offsetTop, 42.3);
+}
+
+// A rim is taken as exactly as the driver states it, and the canvas starts at
+// the printable area's corner: what is drawn at its origin lies the rim in
+// from the paper's edge, to the hundredth of a millimetre the driver gives.
+TEST(Printer, TheCanvasStartsTheDriversRimInFromTheEdge)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    const struct {
+        const char* printer;
+        double rim;  // tenths of a millimetre
+    } cases[] = {{"POS58", 0}, {"POS58-2mm", 20}, {"POS58-4mm", 42.3}, {"Office", 42.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        EXPECT_DOUBLE_EQ(vcl::readPrinterCapabilities(c.printer).offsetLeft, c.rim);
+        TPrinter printer;
+        printer.SelectPrinter(c.printer);
+        // The receipt's custom page: a roll takes the rim of its custom sizes, a sheet printer its A4's.
+        printer.JobDeviceMode() =
+            vcl::prepareDeviceMode(printer.Capabilities().deviceMode, {true, 569, 17354, vcl::DMORIENT_PORTRAIT, 1});
+        printer.BeginDoc();
+        EXPECT_DOUBLE_EQ(printer.PageOffsetX(), c.rim);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(10);
+        printer.Canvas()->setFont(font);
+        // One millimetre in from the printable area's corner, in device pixels.
+        const double mm = printer.XDPI() / 25.4;
+        printer.Canvas()->drawText(QPointF(mm, 20 * mm), QStringLiteral("Edge"));
+        printer.EndDoc();
+        const QString pdf = waitForJob(CupsState::Default, printer.JobId());
+        ASSERT_FALSE(pdf.isEmpty());
+        const PdfDocument doc = readPdf(pdf);
+        ASSERT_EQ(doc.pages.value(0).words.size(), 1);
+        EXPECT_NEAR(doc.pages[0].words[0].xMin, c.rim / 10 + 1, 0.01);
+    }
 }
 
 TEST(Printer, SendsOneJobWithTheDeviceModeAndKeepsEventsRunning)
@@ -118,10 +177,18 @@ TEST(Printer, SendsOneJobWithTheDeviceModeAndKeepsEventsRunning)
     EXPECT_TRUE(options.contains("orientation-requested=3"));
     const PdfDocument doc = readPdf(pdf);
     ASSERT_EQ(doc.pages.size(), 1);
-    // The spooler keeps custom sizes in whole points.
     EXPECT_NEAR(doc.pages[0].width, 56.885, 0.2);
     EXPECT_NEAR(doc.pages[0].height, 1735.402, 0.2);
     EXPECT_EQ(doc.pages[0].lineAt(doc.pages[0].words.value(0).yMin), "Hello");
+    // Qt's page size holds whole points, and the program's own PDF, before the
+    // spooler sees it, has the nearest: 161 x 4919 pt for 56.9 x 1735.4 mm.
+    // The spooler's copy keeps that size.
+    const PdfDocument own = readPdf(printer.DocumentFile());
+    ASSERT_EQ(own.pages.size(), 1);
+    EXPECT_DOUBLE_EQ(own.pages[0].width, pointsToMm(161));
+    EXPECT_DOUBLE_EQ(own.pages[0].height, pointsToMm(4919));
+    EXPECT_DOUBLE_EQ(doc.pages[0].width, own.pages[0].width);
+    EXPECT_DOUBLE_EQ(doc.pages[0].height, own.pages[0].height);
 }
 
 TEST(Printer, APrinterThatIsNotInstalledIsRefused)

@@ -9,14 +9,16 @@ using namespace qr;
 TEST(Geometry, PositionsFollowResolutionAndPrintingOffset)
 {
     struct Case {
-        double v;
-        int offset, dpi, expected;
+        double v, offset;
+        int dpi, expected;
     };
     const Case cases[] = {
         {71.17, 0, 203, 57},     // the title's top on a 203 dpi roll printer
         {71.17, 0, 600, 168},
         {71.17, 42, 600, 69},    // measured from the paper's edge on a device with a rim
         {50, 50, 300, 0},        // the margin on a rim as wide as the margin
+        {50, 20, 203, 24},       // a 2.0 mm rim
+        {55.29, 42.3, 203, 10},  // a rim of 4.23 mm, not taken to whole tenths
         {20, 42, 600, -52},      // inside the rim: off the device's area
         {790.83, 0, 96, 299},
         {0.4, 0, 96, 0},         // rounds to the nearest pixel

@@ -30,6 +30,7 @@ struct Receipt {
     TQuickRep* report;
     TQRBand* band;
     QList<TQRLabel*> labels;
+    QString pdf;  // the last page printed
 
     Receipt()
     {
@@ -65,7 +66,7 @@ struct Receipt {
         report->Print();
         const int job = vcl::TPrinter::LastJobId();
         EXPECT_NE(job, before) << "no job sent";
-        const QString pdf = waitForJob(state, job);
+        pdf = waitForJob(state, job);
         EXPECT_FALSE(pdf.isEmpty());
         const PdfDocument doc = readPdf(pdf);
         EXPECT_EQ(doc.pages.size(), 1);
@@ -116,6 +117,7 @@ TEST(QuickRep, PrintsTheTitleBandOnceAtTheMarginsWithLabelsInPlace)
     EXPECT_NEAR(page.words[2].xMin, 5.0, near);
     // 12 pt and 10 pt: a line of the font is about 1.15 times its size.
     EXPECT_NEAR(page.words[1].yMax - page.words[1].yMin, 10 * 1.15 * 25.4 / 72, 0.4);
+    EXPECT_EQ(pdfFonts(r.pdf), receiptFonts);
 }
 
 TEST(QuickRep, LabelsPrintTheFirstLineOfTheirCaptionUnwrappedAndUnclipped)
@@ -174,16 +176,46 @@ TEST(QuickRep, AutoSizeTakesTheWidestLineOnScreenPlusOnePixel)
     EXPECT_EQ(label->Lines(), (QStringList{"short", "the longer line"}));
 }
 
-TEST(QuickRep, MeasuresFromThePapersEdgeOnAPrinterWithARim)
+// Whatever rim a driver reports, the page stays where it is on the paper: the
+// rim is taken to the hundredth of a millimetre it is given in, and only the
+// device's whole pixels (0.125 mm at 203 dpi) are left to move a line.
+TEST(QuickRep, MeasuresFromThePapersEdgeOnPrintersWithARim)
 {
     REQUIRE_CUPS(CupsState::Default);
-    Receipt r;
-    r.report->PrinterSettings.PrinterName = "Office";
-    r.addLabel(0, 105.833333333333, 47.625, "Arial", 10)->setCaption("Edge");
-    const PdfPage page = r.print();
-    ASSERT_EQ(page.words.size(), 1);
-    EXPECT_NEAR(page.words[0].yMin, 15.583, near);
-    EXPECT_NEAR(page.words[0].xMin, 5.0, near);
+    const struct {
+        const char* printer;
+        double rim;  // tenths of a millimetre
+        int dpi;
+    } printers[] = {{"POS58", 0, 203}, {"POS58-2mm", 20, 203}, {"POS58-4mm", 42.3, 203}, {"Office", 42.3, 600}};
+    QList<Word> flush;
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        Receipt r;
+        r.report->PrinterSettings.PrinterName = p.printer;
+        r.addLabel(5.29166666666667, 21.1666666666667, 52.9166666666667, "Times New Roman", 12, true)
+            ->setCaption("Title");
+        r.addLabel(0, 105.833333333333, 47.625, "Arial", 10)->setCaption("Edge");
+        r.addLabel(0, 740.833333333333, 47.625, "Arial", 10)->setCaption(".");
+        const PdfPage page = r.print();
+        ASSERT_EQ(page.words.size(), 3);
+        // Left edges fall on the device's pixels, counted from the printable area's corner.
+        const auto onPaper = [&](double v) {
+            return (p.rim + positionToDevice(v, p.rim, p.dpi) * 254.0 / p.dpi) / 10;
+        };
+        EXPECT_NEAR(page.words[0].xMin, onPaper(50 + 5.29166666666667), 0.01);
+        EXPECT_NEAR(page.words[1].xMin, onPaper(50), 0.01);
+        EXPECT_NEAR(page.words[2].xMin, onPaper(50), 0.01);
+        if (flush.isEmpty()) {
+            flush = page.words;
+            EXPECT_NEAR(page.words[1].yMin, 15.583, near);
+            continue;
+        }
+        // On the rolls, with the rim or without, every word within 0.05 mm.
+        for (int i = 0; i < 3 && p.dpi == 203; ++i) {
+            EXPECT_NEAR(page.words[i].xMin, flush[i].xMin, 0.05) << page.words[i].text.toStdString();
+            EXPECT_NEAR(page.words[i].yMin, flush[i].yMin, 0.05) << page.words[i].text.toStdString();
+        }
+    }
 }
 
 TEST(QuickRep, WithoutPrintersPrintsNothingAndSaysNothing)

@@ -3,6 +3,7 @@
 // printer, without a default, on a failed print and on a second request.
 // The program's classes and resources are set up as the main window's tests do.
 
+#include "DatabaseSettings.h"
 #include "Dialogs.h"
 #include "PrintTestSupport.h"
 #include "Printers.h"
@@ -11,6 +12,8 @@
 #include "UnitPrintTesmar57.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +93,22 @@ protected:
     }
 };
 
+// The bytes of the program's data.mdb, which printing never touches.
+QByteArray databaseHash()
+{
+    QFile file(varnoct::databasePath(vcl::Application->ExeName()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class BoxRecorder {
+public:
+    BoxRecorder() { vcl::setBoxObserver([this](const vcl::BoxReport& r) { boxes.push_back(r.spec); }); }
+    ~BoxRecorder() { vcl::setBoxObserver(nullptr); }
+    std::vector<vcl::BoxSpec> boxes;
+};
+
 QStringList utf8(std::initializer_list<const char*> texts)
 {
     QStringList list;
@@ -118,6 +137,7 @@ TEST_F(PrintAction, WritesTheTenLinesByteForByteAndPrintsThem)
     EXPECT_EQ(readPdf(pdf).pages.size(), 1);
     EXPECT_EQ(jobInfo(pdf).value("title"), "");
     EXPECT_EQ(jobInfo(pdf).value("copies"), "1");
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
     const PdfPage page = readPdf(pdf).pages.value(0);
     // The reader splits words at blanks; the blanks themselves are in the caption above.
     EXPECT_EQ(page.lineAt(21.933, 0.25), QString::fromUtf8("充值卡号: 6222 0001"));
@@ -231,6 +251,108 @@ TEST_F(PrintAction, ASecondRequestWhileOneRunsIsIgnored)
     const QString pdf = waitForJob(CupsState::Default, vcl::TPrinter::LastJobId());
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(readPdf(pdf).pages.value(0).lineAt(21.933, 0.25), QString::fromUtf8("充值卡号: 6222 0001"));
+}
+
+// The receipt lies where it belongs on the paper whatever rim the driver
+// reports: every word of it within 0.05 mm of where the roll without a rim
+// puts it.
+TEST_F(PrintAction, TheReceiptKeepsItsPlaceOnRollsWithARim)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    const QByteArray database = databaseHash();
+    QList<Word> flush;
+    for (const char* printer : {"POS58", "POS58-2mm", "POS58-4mm"}) {
+        SCOPED_TRACE(printer);
+        qputenv("LPDEST", printer);
+        typeSale();
+        FormMain->FlatSpeedButton2Click(nullptr);
+        nextTurn();
+        const QString pdf = waitForJob(CupsState::Default, vcl::TPrinter::LastJobId());
+        ASSERT_FALSE(pdf.isEmpty());
+        const PdfPage page = readPdf(pdf).pages.value(0);
+        ASSERT_GE(page.words.size(), 12);
+        if (flush.isEmpty()) {
+            flush = page.words;
+            EXPECT_EQ(page.lineAt(79.083, 0.25), ".");
+            continue;
+        }
+        ASSERT_EQ(page.words.size(), flush.size());
+        for (int i = 0; i < flush.size(); ++i) {
+            SCOPED_TRACE(page.words[i].text.toStdString());
+            EXPECT_EQ(page.words[i].text, flush[i].text);
+            EXPECT_NEAR(page.words[i].xMin, flush[i].xMin, 0.05);
+            EXPECT_NEAR(page.words[i].yMin, flush[i].yMin, 0.05);
+        }
+    }
+    EXPECT_EQ(databaseHash(), database);
+}
+
+// A print service that does not answer is not "no printer": the operator is
+// told through the failure path (the box; the focus stays for another try),
+// nothing is printed, and once the service is back printing works again.
+TEST_F(PrintAction, AStoppedPrintServiceIsReportedAndPrintingWorksOnceItIsBack)
+{
+    PrivateCups cups;
+    if (const QString error = cups.start(); !error.isEmpty())
+        GTEST_SKIP() << error.toStdString();
+    struct Restore {
+        ~Restore() { useCups(CupsState::Default); }
+    } restore;
+    cups.use();
+    const QByteArray database = databaseHash();
+    ASSERT_FALSE(database.isEmpty());
+    typeSale();
+    BoxRecorder recorder;
+    FormMain->FlatSpeedButton2->Click();  // through the guard, as the toolkit calls it
+    ASSERT_TRUE(recorder.boxes.empty()) << recorder.boxes[0].text.toStdString();
+    ASSERT_FALSE(waitForJobIn(cups.jobFolder(), vcl::TPrinter::LastJobId()).isEmpty());
+    nextTurn();
+    const QStringList printed = cups.jobFiles();
+    ASSERT_EQ(printed.size(), 1);
+
+    const QString reported = QStringLiteral("The print service (CUPS) does not answer at %1; nothing was printed.")
+                                 .arg(cups.socket());
+    const auto printFails = [&](const char* when) {
+        SCOPED_TRACE(when);
+        activate();
+        FormMain->FlatEdit3->SetFocus();
+        const int before = vcl::TPrinter::LastJobId();
+        const std::size_t seen = recorder.boxes.size();
+        FormMain->FlatSpeedButton2->Click();
+        ASSERT_EQ(recorder.boxes.size(), seen + 1);
+        EXPECT_EQ(recorder.boxes.back().text, reported);
+        EXPECT_EQ(recorder.boxes.back().icon, vcl::BoxIcon::Error);
+        // The box has had the keyboard; back in the window, it is where it was.
+        activate();
+        EXPECT_TRUE(FormMain->FlatEdit3->Focused());
+        EXPECT_EQ(vcl::TPrinter::LastJobId(), before);
+    };
+    // The next receipt's form cannot be built without the service.
+    cups.stop();
+    printFails("a new form");
+    nextTurn();
+    EXPECT_EQ(PrintTesmar57, nullptr);
+    // A form built while the service ran stays, for the next print to use.
+    ASSERT_TRUE(cups.start().isEmpty());
+    vcl::Application->CreateForm(PrintTesmar57);
+    TPrintTesmar57* kept = PrintTesmar57;
+    cups.stop();
+    printFails("a form that was built");
+    nextTurn();
+    EXPECT_EQ(PrintTesmar57, kept);
+
+    ASSERT_TRUE(cups.start().isEmpty());
+    EXPECT_EQ(cups.jobFiles(), printed) << "a job came out of a failed print";
+    FormMain->FlatEdit2->setText("after the restart");
+    activate();
+    FormMain->FlatSpeedButton2->Click();
+    EXPECT_EQ(recorder.boxes.size(), 2u);
+    EXPECT_TRUE(FormMain->FlatEdit2->Focused());
+    const QString pdf = waitForJobIn(cups.jobFolder(), vcl::TPrinter::LastJobId());
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(cups.jobFiles().size(), 2);
+    EXPECT_EQ(readPdf(pdf).pages.value(0).lineAt(21.933, 0.25), QString::fromUtf8("充值卡号:after the restart"));
+    EXPECT_EQ(databaseHash(), database);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "AdoClasses.h"
 #include "Dialogs.h"
+#include "Graphics.h"
+#include "Icons.h"
 #include "PlatformUnits.h"
 #include "PrintTestSupport.h"
 #include "Printers.h"
@@ -103,9 +105,7 @@ TEST_F(PrintForm, PrintsTheTwelveLinesInPlace)
         }
     }
     EXPECT_GT(page.words[0].xMin, 5.529 + 5);
-    const QStringList fonts = pdfFonts(pdf);
-    EXPECT_TRUE(fonts.contains("LiberationSerif-Bold")) << fonts.join(' ').toStdString();  // Times New Roman
-    EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.join(' ').toStdString();        // Arial
+    EXPECT_EQ(pdfFonts(pdf), receiptFonts);
     // 12 pt against 10 pt: the title's glyphs stand taller.
     const Word& title = page.words[0];
     const Word& second = page.words[1];
@@ -126,6 +126,32 @@ TEST_F(PrintForm, LivesUntilTheNextTurnOfTheEventLoop)
     nextTurn();
     EXPECT_EQ(PrintTesmar57, nullptr);
     EXPECT_NE(createPrintForm(), nullptr);
+}
+
+// The form's own window icon: a receipt printer, not the program's computers.
+TEST_F(PrintForm, HasAnIconOfItsOwn)
+{
+    REQUIRE_CUPS(CupsState::Default);
+    const auto images = vcl::decodeIconFile(printFormIcon());
+    ASSERT_EQ(images.size(), 4u);
+    const int sizes[] = {32, 16, 32, 16};
+    const int bits[] = {4, 4, 32, 32};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].size(), QSize(sizes[i], sizes[i])) << i;
+        EXPECT_EQ(printFormIcon()[6 + 16 * i + 6], bits[i]) << i;
+    }
+    // The white receipt above the printer's dark body.
+    const QImage& large = images[2];
+    EXPECT_EQ(large.pixelColor(16, 8), QColor(Qt::white));
+    const QColor body = large.pixelColor(6, 40);
+    EXPECT_EQ(body.alpha(), 255);
+    EXPECT_LT(body.value(), 128);
+    EXPECT_NE(large, vcl::decodeIconFile(windowIcon())[6]) << "the main window's icon";
+
+    TPrintTesmar57* form = createPrintForm();
+    EXPECT_FALSE(form->Icon().isNull());
+    EXPECT_EQ(form->window()->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
+              large.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(PrintForm, AnyModeButPrintOpensThePreview)

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -101,6 +103,15 @@ protected:
         ASSERT_TRUE(config_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
     }
+    // A settings file with exactly these bytes, the program's own unless named.
+    static QString write(const QByteArray& bytes, QString path = varnoct::settingsFilePath())
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
     QTemporaryDir config_;
 };
 
@@ -111,23 +122,65 @@ TEST_F(DatabasePasswordSetting, DefaultsWhenNothingIsStored)
     EXPECT_FALSE(QFile::exists(varnoct::settingsFilePath())) << "reading the setting must not write the file";
 }
 
-TEST_F(DatabasePasswordSetting, ReadsTheStoredValueUnchanged)
+// The file as an operator writes it in a text editor: whatever follows
+// "DatabasePassword=" on its line is the password, characters that an INI
+// reader would take for syntax and all.
+TEST_F(DatabasePasswordSetting, AHandWrittenPasswordIsReadAsTyped)
 {
-    const QString stored = QString::fromUtf8(" it's;\"密码\" ");
-    {
-        QSettings settings(varnoct::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("DatabasePassword", stored);
+    const struct {
+        const char* file;
+        const char* password;
+    } cases[] = {
+        {"DatabasePassword=ab,cd\n", "ab,cd"},
+        {"DatabasePassword=ab;cd", "ab;cd"},
+        {"DatabasePassword=ab\\cd\n", "ab\\cd"},
+        {"DatabasePassword=a\"b\n", "a\"b"},
+        {"DatabasePassword=\"quoted\"\n", "\"quoted\""},
+        {"DatabasePassword='single'\n", "'single'"},
+        {"DatabasePassword=a=b\n", "a=b"},
+        {"DatabasePassword=#1 ;2\n", "#1 ;2"},
+        {"DatabasePassword=ab\\\n", "ab\\"},
+        {"DatabasePassword=密码；口令\n", "密码；口令"},
+        {"DatabasePassword=a,b;c\\d\"e'f=g#h密码123\n", "a,b;c\\d\"e'f=g#h密码123"},
+        // Blanks at either end, a Windows editor's line ends and byte order mark.
+        {"  DatabasePassword =  in between \t\n", "in between"},
+        {"\xEF\xBB\xBF[General]\r\nDatabasePassword=crlf;x\r\n", "crlf;x"},
+        {"DatabasePassword=\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file);
+        EXPECT_EQ(varnoct::databasePassword(), QString::fromUtf8(c.password));
     }
-    EXPECT_EQ(varnoct::databasePassword(), stored);
+    EXPECT_EQ(QString::fromUtf8("a,b;c\\d\"e'f=g#h密码123").size(), 20);
 }
 
-TEST_F(DatabasePasswordSetting, AnEmptyStoredPasswordStaysEmpty)
+// Everything but the value means what it means to QSettings: other keys,
+// other sections and comment lines are ignored, [General] is the top level,
+// and of several the last one holds.
+TEST_F(DatabasePasswordSetting, OnlyTheTopLevelKeyCountsAsQSettingsReadsIt)
 {
-    {
-        QSettings settings(varnoct::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("DatabasePassword", QString(""));
+    const struct {
+        const char* file;
+        const char* password;
+    } cases[] = {
+        {"", "953217"},
+        {"Password=x\nDatabasePasswords=y\ndatabasepassword=z\n", "953217"},
+        {"; DatabasePassword=commented\n#DatabasePassword=too\n", "953217"},
+        {"[Other]\nDatabasePassword=other\n", "953217"},
+        {"[General]\nDatabasePassword=general\n[Other]\nDatabasePassword=other\n", "general"},
+        {"DatabasePassword=first\n[Other]\nDatabasePassword=other\n[general]\nDatabasePassword=last\n", "last"},
+        {"Other=1\nDatabasePassword=953218\n[Window]\nLeft=3\n", "953218"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A file of its own for each, so that QSettings reads each afresh.
+        const QString path = write(c.file, config_.filePath(QStringLiteral("case%1.ini").arg(++n)));
+        EXPECT_EQ(varnoct::databasePassword(path), QString::fromUtf8(c.password));
+        const QSettings reader(path, QSettings::IniFormat);
+        EXPECT_EQ(reader.value("DatabasePassword", "953217").toString(), QString::fromUtf8(c.password));
     }
-    EXPECT_EQ(varnoct::databasePassword(), QString(""));
 }
 
 }  // namespace

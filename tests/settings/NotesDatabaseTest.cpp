@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -38,10 +39,14 @@ protected:
         return path + "/Varnoct";
     }
 
+    // The settings file as an operator writes it, by hand.
     void storePassword(const QString& password)
     {
-        QSettings settings(varnoct::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue("DatabasePassword", password);
+        const QString path = varnoct::settingsFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nDatabasePassword=" + password.toUtf8() + "\n");
     }
 
     // What the window does at creation: the string from the program's folder
@@ -103,12 +108,17 @@ TEST_F(NotesDatabase, AWrongStoredPasswordOrAMissingFileFailsTheConnect)
 
 TEST_F(NotesDatabase, AnyPasswordOpensItsOwnDatabaseAndNoneCanAddAKey)
 {
-    // Folder names with the characters that carry meaning in the string.
+    // Folder names with the characters that carry meaning in the string, and
+    // passwords, written by hand into the settings file, with those that
+    // carry meaning there: an INI reader would change each of them.
     const QString folders[] = {"plain", "semi;colon", "it's", "say \"so\"", "Provider=x;Mode=Read"};
-    const QString passwords[] = {"it's", "'", "x';Provider=Evil;y='", "a\"b;c=d", QString::fromUtf8("密码'；")};
+    const QString passwords[] = {"it's", "'", "x';Provider=Evil;y='", "a\"b;c=d", QString::fromUtf8("密码'；"),
+                                 "ab,cd", "ab;cd", "ab\\cd", "a\"b", "#1=2", QString::fromUtf8("a,b;c\\d\"e'f=g#h密码123")};
     int n = 0;
     for (const QString& password : passwords) {
-        const QString program = programIn(folders[n++ % std::size(folders)] + QString::number(n), false);
+        SCOPED_TRACE(password.toStdString());
+        ++n;
+        const QString program = programIn(folders[n % std::size(folders)] + QString::number(n), false);
         const QString database = varnoct::databasePath(program);
         jet::Database::create(QFile::encodeName(database).toStdString(), password.toUtf8().toStdString());
         storePassword(password);
