@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
@@ -72,10 +73,17 @@ protected:
         if (!Application)
             return;
         if (event->type() == QEvent::WindowStateChange) {
-            if (Application->byTheUser(this, event, Application->entryRequest_))
+            if (Application->byTheUser(event, Application->entryRequest_))
                 isMinimized() ? Application->Minimize() : Application->Restore();
-        } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isMinimized()) {
-            Application->Restore();
+        } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            // Activating a minimised entry restores it; the window manager may say so just after.
+            if (!isMinimized())
+                Application->Restore();
+            else
+                QTimer::singleShot(100, this, [this] {
+                    if (Application && isActiveWindow() && !isMinimized())
+                        Application->Restore();
+                });
         }
     }
     // Keys that reach this window before the main form has taken over go on to the field they were meant for.
@@ -326,7 +334,7 @@ void TApplication::mainFormStateChanged(QEvent* event)
     if (!handle_ || !mainForm_ || showMainOnRestore_)
         return;
     QWidget* main = mainForm_->window();
-    if (byTheUser(main, event, mainRequest_))
+    if (byTheUser(event, mainRequest_))
         setMinimised(handle_, main->isMinimized(), entryRequest_);
 }
 
@@ -334,26 +342,23 @@ void TApplication::setMinimised(QWidget* window, bool on, StateRequest& request)
 {
     if (!window || window->isMinimized() == on)
         return;
-    request = {on, true, {}};
+    request.pending = true;
     request.age.start();
     changingState_ = true;
     window->setWindowState(on ? window->windowState() | Qt::WindowMinimized : window->windowState() & ~Qt::WindowMinimized);
     changingState_ = false;
 }
 
-bool TApplication::byTheUser(QWidget* window, QEvent* event, StateRequest& request)
+bool TApplication::byTheUser(QEvent* event, StateRequest& request)
 {
     if (!event->spontaneous())
         return !changingState_;  // the program's own request, unless it is one of ours
-    // Until the window system has answered what we asked of it, what it reports is that answer
-    // (or a step on its way there); an answer takes the window system a moment, a user longer.
-    if (!request.pending || request.age.elapsed() > 500) {
-        request.pending = false;
-        return true;
-    }
-    if (window->isMinimized() == request.minimised)
-        request.pending = false;
-    return false;
+    // The first report after we asked something of the window is the window system's answer
+    // (some answer every request, some only where it came out otherwise); an answer takes the
+    // window system a moment, a user longer. What comes after is the user's.
+    const bool answer = request.pending && request.age.elapsed() <= 500;
+    request.pending = false;
+    return !answer;
 }
 
 void TApplication::Terminate()

@@ -80,16 +80,15 @@ public:
 private:
     // What we last asked of a window's minimised state, until the window system has answered it.
     struct StateRequest {
-        bool minimised = false;
         bool pending = false;
         QElapsedTimer age;
     };
     void showMainForm(int showCommand);
     void mainFormStateChanged(QEvent* event);
     void setMinimised(QWidget* window, bool on, StateRequest& request);
-    // Whether a change of the window's state came from the user (or the window manager, or
-    // the program's own code), not as the answer to our own keeping of the two windows in step.
-    bool byTheUser(QWidget* window, QEvent* event, StateRequest& request);
+    // Whether a change of a window's state came from the user (or the window manager, or the
+    // program's own code), not as the answer to our own keeping of the two windows in step.
+    bool byTheUser(QEvent* event, StateRequest& request);
     QString title_;
     QString exeName_;
     QIcon icon_;
