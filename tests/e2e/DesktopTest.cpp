@@ -310,7 +310,7 @@ TEST_F(Desktop, AClickOpensTheListWhichStaysOpenUntilAnEntryIsPickedEscapeOrACli
     };
     struct Way {
         const char* what;
-        QPoint opener;  // the arrow, or the frame to the arrow's left
+        QPoint opener;  // the arrow, or the box's frame around its edit field
         std::function<void(XWindow)> close;
         bool picks;
     };
@@ -323,7 +323,7 @@ TEST_F(Desktop, AClickOpensTheListWhichStaysOpenUntilAnEntryIsPickedEscapeOrACli
              xdo({"click", "1"});
          },
          true},
-        {"Escape", QPoint(comboBox.right() - 18, comboBox.top() + 1), [&](XWindow) { xdo({"key", "Escape"}); }, false},
+        {"Escape", QPoint(comboBox.left() + 1, comboBox.center().y()), [&](XWindow) { xdo({"key", "Escape"}); }, false},
         {"a click elsewhere",
          comboArrow,
          [&](XWindow) {
