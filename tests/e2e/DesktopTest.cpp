@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 using namespace e2e;
 
@@ -48,14 +46,11 @@ int textPixels(const QImage& image)
 // control's text takes its disabled text colour.
 QColor disabledTextColour(const QString& display)
 {
-    static std::unique_ptr<QApplication> toolkit;
-    if (!QCoreApplication::instance()) {
-        static int argc = 3;
-        static char name[] = "e2e_tests", platform[] = "-platform", xcb[] = "xcb";
-        static char* argv[] = {name, platform, xcb, nullptr};
-        qputenv("DISPLAY", display.toLocal8Bit());
-        toolkit = std::make_unique<QApplication>(argc, argv);
-    }
+    int argc = 3;
+    char name[] = "e2e_tests", platform[] = "-platform", xcb[] = "xcb";
+    char* argv[] = {name, platform, xcb, nullptr};
+    qputenv("DISPLAY", display.toLocal8Bit());
+    QApplication toolkit(argc, argv);
     return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
 }
 
