@@ -122,16 +122,26 @@ void TFormMain::FormShow(vcl::TComponent*)
 }
 
 // The sales table is emptied through a fresh result, so that rows written by
-// others since the window opened go too.
+// others since the window opened go too. The deletions are one change: each
+// one written to disk on its own would make a long table's close take
+// minutes, and a close that fails now deletes nothing.
 void TFormMain::FormClose(vcl::TComponent*, vcl::TCloseAction&)
 {
-    ADOQuery1->Close();
-    ADOQuery1->SQL()->Clear();
-    ADOQuery1->SQL()->Add(QStringLiteral("select * from xiaoshou"));
-    ADOQuery1->Open();
-    ADOQuery1->First();
-    while (!ADOQuery1->Eof())
-        ADOQuery1->Delete();
+    ADOConnection1->BeginTrans();
+    try {
+        ADOQuery1->Close();
+        ADOQuery1->SQL()->Clear();
+        ADOQuery1->SQL()->Add(QStringLiteral("select * from xiaoshou"));
+        ADOQuery1->Open();
+        ADOQuery1->First();
+        while (!ADOQuery1->Eof())
+            ADOQuery1->Delete();
+        ADOConnection1->CommitTrans();
+    } catch (...) {
+        if (ADOConnection1->InTransaction())
+            ADOConnection1->RollbackTrans();
+        throw;
+    }
 }
 
 void TFormMain::FlatSpeedButton2Click(vcl::TComponent* Sender)

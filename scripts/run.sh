@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program and starts it beside its default data.mdb.
+# Builds the program and its default data.mdb (nothing else) and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" --target Varnoct --target default_database
 exec "$root/build/bin/Varnoct"

@@ -46,6 +46,17 @@ start_xvfb() {
         XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" openbox --sm-disable
 }
 
+# The run's own runtime and temporary folders, inside the services' folder:
+# what the tests and the programs they start leave there goes with it. The
+# temporary folder is open to every user as /tmp is (tests act as others too).
+use_private_folders() {
+    export XDG_RUNTIME_DIR="$VARNOCT_SERVICE_DIR/runtime"
+    export TMPDIR="$VARNOCT_SERVICE_DIR/tmp"
+    chmod 755 "$VARNOCT_SERVICE_DIR"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    mkdir -p -m 1777 "$TMPDIR"
+}
+
 start_services() {
     start_xvfb || return 1
     for hook in "$(dirname "${BASH_SOURCE[0]}")"/services.d/*.sh; do

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace jetbench {
 
@@ -15,8 +16,11 @@ std::string freshDatabase();
 // With `indexed`, the table has an AutoNumber primary key as Access would give it.
 jet::Table salesTable(jet::Database& db, bool indexed = false);
 std::vector<jet::Value> saleRow(const jet::Table& t, int i);
-// Inserts kRows rows and returns the seconds it took.
-double fill(jet::Table& t);
+// Inserts kRows rows as one change and returns the seconds it took.
+double fill(jet::Database& db, jet::Table& t);
+// Runs a command through the shell and returns its wall seconds.
+double timeCommand(const std::string& command);
+double median(std::vector<double> v);
 
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {

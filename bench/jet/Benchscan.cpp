@@ -10,7 +10,7 @@ int main()
     {
         auto db = jet::Database::open(path, "");
         auto t = jetbench::salesTable(db);
-        jetbench::fill(t);
+        jetbench::fill(db, t);
     }
     auto db = jet::Database::open(path, "", jet::OpenMode::ReadOnly);
     auto t = db.table("sales");

@@ -6,6 +6,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../scripts/services.sh
 source "$root/scripts/services.sh"
 trap stop_services EXIT
+trap 'exit 130' INT TERM HUP
+use_private_folders
 start_xvfb
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/varnoct-runtime.XXXXXX)}
 DISPLAY=$VARNOCT_TEST_DISPLAY "$root/build/bin/startup_bench" "${1:-15}"

@@ -84,7 +84,33 @@ void TADOConnection::Close()
     for (const auto& dataSet : std::vector(dataSets_))
         if (dataSet)
             dataSet->Close();
+    while (!transactions_.empty())
+        transactions_.pop_back();
     database_.reset();
+}
+
+int TADOConnection::BeginTrans()
+{
+    jet::Database& db = writableDatabase();
+    transactions_.push_back(engineCall([&] { return std::make_unique<jet::Database::Change>(db); }));
+    return int(transactions_.size());
+}
+
+void TADOConnection::CommitTrans()
+{
+    if (transactions_.empty())
+        raiseProvider(QStringLiteral("No transaction is active."));
+    // A commit that fails ends the transaction too: its changes are gone.
+    std::unique_ptr<jet::Database::Change> change = std::move(transactions_.back());
+    transactions_.pop_back();
+    engineCall([&] { change->commit(); });
+}
+
+void TADOConnection::RollbackTrans()
+{
+    if (transactions_.empty())
+        raiseProvider(QStringLiteral("No transaction is active."));
+    transactions_.pop_back();
 }
 
 void TADOConnection::setStoredProperty(const std::string& name, const vcl::layout::Value& value,
@@ -120,7 +146,7 @@ jet::Database& TADOConnection::database()
 jet::Database& TADOConnection::writableDatabase()
 {
     jet::Database& current = database();
-    if (!current.readOnly())
+    if (!current.readOnly() || InTransaction())
         return current;
     const OpenArguments args = openArguments(connectionString_, provider_);
     auto reopened = engineCall([&] { return std::make_unique<jet::Database>(jet::Database::open(args.path, args.password)); });

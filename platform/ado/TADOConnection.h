@@ -13,11 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "Database.h"
 #include "TComponent.h"
-
-namespace jet {
-class Database;
-}
 
 namespace ado {
 
@@ -46,6 +43,16 @@ public:
     bool KeepConnection() const { return keepConnection_; }
     void setKeepConnection(bool keep) { keepConnection_ = keep; }
 
+    // From BeginTrans to CommitTrans every change made through this
+    // connection is one change of the file: it reaches the file whole at
+    // CommitTrans, or not at all at RollbackTrans (or when the connection
+    // closes). The database stays locked for others meanwhile. Opens the
+    // connection when it is closed; returns the nesting level.
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return !transactions_.empty(); }
+
     // Used only when the connection string names no provider of its own.
     QString Provider() const { return provider_; }
     void setProvider(const QString& provider) { provider_ = provider; }
@@ -73,6 +80,7 @@ private:
     bool keepConnection_ = true;
     bool connectWhenLoaded_ = false;
     std::unique_ptr<jet::Database> database_;
+    std::vector<std::unique_ptr<jet::Database::Change>> transactions_;  // innermost last
     std::vector<QPointer<TCustomADODataSet>> dataSets_;
 };
 

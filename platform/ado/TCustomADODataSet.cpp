@@ -98,6 +98,8 @@ void TCustomADODataSet::Open()
         const QString tableName = tableToOpen();
         const std::string name = utf8(tableName);
         engineCall([&] {
+            // The table, its keyset and its first row are one state of the file.
+            jet::Database::Snapshot snapshot(database);
             try {
                 table = database.table(name);  // one read of the catalog, not two
             } catch (const jet::NotFoundError&) {
@@ -257,23 +259,33 @@ void TCustomADODataSet::Post()
     checkActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         fail(messages::notEditing());
-    jet::Table table = writableTable();
+    std::optional<jet::Table> table;
     if (state_ == TDataSetState::dsEdit) {
+        if (!connection_)
+            fail(messages::noConnection());
+        jet::Database& database = connection_->writableDatabase();
         const jet::RowId row = rows_[current_];
         engineCall([&] {
-            // Only the fields set here change; the rest stay as the file has them now.
-            std::vector<jet::Value> values = table.read(row);
+            // Only the fields set here change; the rest stay as the file has
+            // them, read under the same lock as the update, so that nobody
+            // else's change comes in between.
+            jet::Database::Change change(database);
+            jet::Table target = database.table(tableName_);
+            std::vector<jet::Value> values = target.read(row);
             for (std::size_t i = 0; i < values.size() && i < buffer_.size(); ++i)
                 if (modified_[i])
                     values[i] = buffer_[i];
-            table.update(row, values);
+            target.update(row, values);
+            change.commit();
+            table = std::move(target);
         });
     } else {
-        std::vector<jet::Value> values(table.columns().size());
+        table = writableTable();
+        std::vector<jet::Value> values(table->columns().size());
         for (std::size_t i = 0; i < values.size() && i < buffer_.size(); ++i)
             if (modified_[i])
                 values[i] = buffer_[i];
-        const jet::RowId row = engineCall([&] { return table.insert(values); });
+        const jet::RowId row = engineCall([&] { return table->insert(values); });
         rows_.push_back(row);
         current_ = rows_.size() - 1;
     }

@@ -6,7 +6,9 @@
 // are at that moment. Rows are read when they become current, so they show
 // the file as it is then; rows that others add later are not in the result
 // until it is opened again. Every change (post, delete) is written to the file
-// at once, with no transaction around it.
+// at once, unless the connection holds a transaction (BeginTrans), which
+// then writes them all at its commit. Opening reads under one lock, and so
+// does posting an edited row, from reading the row to writing it.
 //
 // Invariants: while closed, table_ is empty and every field is detached. While
 // open, current_ < rows_.size() unless rows_ is empty; values_ holds the current

@@ -420,6 +420,7 @@ void Database::create(const std::string& path, const std::string& password)
     }
     try {
         Engine engine(tmp, password, OpenMode::ReadWrite);
+        PageFile::Change change(engine.file);
         TableDef def = engine.readTableDef(kCatalogPage, "MSysObjects");
         struct Obj { int32_t id, parent; const char* name; int16_t type; const Bytes& owner; };
         const Obj objs[] = {
@@ -448,6 +449,7 @@ void Database::create(const std::string& path, const std::string& password)
         };
         for (const auto& g : grants)
             engine.insert(aces, {Value::longInt(g.id), Value::binary(g.sid), Value::longInt(g.acm), Value::boolean(g.inherit)});
+        change.commit();
     } catch (...) {
         ::unlink(tmp.c_str());
         throw;
@@ -498,7 +500,7 @@ void Engine::createTable(const TableSpec& spec)
     if (spec.name.empty() || spec.columns.empty())
         throw InvalidValueError("A new table needs a name and at least one column.");
     // From the check that the name is free to the catalog row that takes it.
-    PageFile::Lock lock(file, true);
+    PageFile::Change change(file);
     if (findTable(spec.name) || nameTaken(catalog(), spec.name))
         throw InvalidValueError("Table '" + spec.name + "' already exists.");
     NewTable t;
@@ -577,6 +579,7 @@ void Engine::createTable(const TableSpec& spec)
     TableDef catalogDef = readTableDef(kCatalogPage, "MSysObjects");
     double when = nowDays();
     insert(catalogDef, catalogRow(catalogDef, int32_t(tdefPage), kTablesId, spec.name, 1, when, kAdminOwner, 0));
+    change.commit();
 }
 
 }  // namespace jet

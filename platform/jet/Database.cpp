@@ -35,15 +35,28 @@ bool Database::hasTable(const std::string& name) const { return engine_->findTab
 
 Table Database::table(const std::string& name) const
 {
+    PageFile::Lock lock(engine_->file, false);
     auto e = engine_->findTable(name);
     if (!e)
         throw NotFoundError("The Microsoft Jet database engine cannot find the input table or query '" + name +
                             "'. Make sure it exists and that its name is spelled correctly.");
-    PageFile::Lock lock(engine_->file, false);
     return Table(engine_, std::make_shared<TableDef>(engine_->readTableDef(e->tdefPage(), e->name)));
 }
 
 void Database::createTable(const TableSpec& spec) { engine_->createTable(spec); }
+
+Database::Snapshot::Snapshot(const Database& db)
+    : engine_(db.engine_), lock_(std::make_unique<PageFile::Lock>(engine_->file, false))
+{
+}
+Database::Snapshot::~Snapshot() = default;
+
+Database::Change::Change(const Database& db)
+    : engine_(db.engine_), change_(std::make_unique<PageFile::Change>(engine_->file))
+{
+}
+Database::Change::~Change() = default;
+void Database::Change::commit() { change_->commit(); }
 
 // ---------------------------------------------------------------- Table
 
@@ -66,11 +79,20 @@ const Column& Table::column(const std::string& n) const
     return def_->columns[std::size_t(i)];
 }
 
+// The definition for a read under the caller's lock: the one known, unless
+// the path names another file now.
+static const TableDef& current(Engine& engine, TableDef& def)
+{
+    if (def.generation != engine.file.generation())
+        def = engine.currentDef(def);
+    return def;
+}
+
 std::vector<RowId> Table::scan() const
 {
     std::vector<RowId> ids;
     PageFile::Lock lock(engine_->file, false);
-    TableDef def = engine_->readTableDef(def_->page, def_->name);
+    TableDef def = engine_->currentDef(*def_);
     engine_->scanPages(def, [&](uint32_t pageNo, const Page& page) {
         std::size_t n = Engine::rowCountOnPage(page);
         for (std::size_t s = 0; s < n; ++s)
@@ -82,61 +104,46 @@ std::vector<RowId> Table::scan() const
 
 void Table::forEachRow(const std::function<void(RowId, const std::vector<Value>&)>& visit) const
 {
-    std::vector<std::pair<RowId, std::vector<Value>>> batch;
-    std::vector<uint32_t> pages;
-    {
-        PageFile::Lock lock(engine_->file, false);
-        TableDef def = engine_->readTableDef(def_->page, def_->name);
-        pages = engine_->mapPages(def.ownedPages);
-    }
-    Page page, other;
-    for (uint32_t pageNo : pages) {
-        batch.clear();
-        {
-            // One page at a time under the shared lock: a writer never waits long,
-            // and every row comes from a page as a writer left it.
-            PageFile::Lock lock(engine_->file, false);
-            engine_->file.read(pageNo, page);
-            if (page[0] != format::kPageData || get32(page.data() + format::kDataOwner) != def_->page)
+    // One shared lock from the first page to the last: the rows are one
+    // state of the file, read in runs of pages.
+    PageFile::Lock lock(engine_->file, false);
+    const TableDef& def = current(*engine_, *def_);
+    Page other;
+    engine_->scanPages(def, [&](uint32_t pageNo, const Page& page) {
+        std::size_t n = Engine::rowCountOnPage(page);
+        for (std::size_t s = 0; s < n; ++s) {
+            uint16_t slot = get16(page.data() + format::kDataRowTable + 2 * s);
+            if (slot & format::kRowDeleted)
                 continue;
-            std::size_t n = Engine::rowCountOnPage(page);
-            for (std::size_t s = 0; s < n; ++s) {
-                uint16_t slot = get16(page.data() + format::kDataRowTable + 2 * s);
-                if (slot & format::kRowDeleted)
-                    continue;
-                RowId id{pageNo, uint16_t(s)};
-                std::size_t start, end;
-                if (slot & format::kRowOverflow) {
-                    auto loc = engine_->locate(*def_, id, other);
-                    if (!loc)
-                        continue;
-                    batch.emplace_back(id, engine_->decodeRow(*def_, std::span(other.data() + loc->start,
-                                                                                 loc->end - loc->start)));
-                    continue;
-                }
-                Engine::rowBounds(page, s, start, end);
-                batch.emplace_back(id, engine_->decodeRow(*def_, std::span(page.data() + start, end - start)));
+            RowId id{pageNo, uint16_t(s)};
+            if (slot & format::kRowOverflow) {
+                auto loc = engine_->locate(def, id, other);
+                if (loc)
+                    visit(id, engine_->decodeRow(def, std::span(other.data() + loc->start, loc->end - loc->start)));
+                continue;
             }
+            std::size_t start, end;
+            Engine::rowBounds(page, s, start, end);
+            visit(id, engine_->decodeRow(def, std::span(page.data() + start, end - start)));
         }
-        for (auto& [id, values] : batch)
-            visit(id, values);
-    }
+    });
 }
 
 std::vector<Value> Table::read(RowId row) const
 {
     PageFile::Lock lock(engine_->file, false);
+    const TableDef& def = current(*engine_, *def_);
     Page page;
-    auto loc = engine_->locate(*def_, row, page);
+    auto loc = engine_->locate(def, row, page);
     if (!loc)
         throw RowNotFoundError("Row handle referred to a deleted row or a row marked for deletion.");
-    return engine_->decodeRow(*def_, std::span(page.data() + loc->start, loc->end - loc->start));
+    return engine_->decodeRow(def, std::span(page.data() + loc->start, loc->end - loc->start));
 }
 
 uint32_t Table::rowCount() const
 {
     PageFile::Lock lock(engine_->file, false);
-    return engine_->readTableDef(def_->page, def_->name).rowCount;
+    return engine_->currentDef(*def_).rowCount;
 }
 
 RowId Table::insert(const std::vector<Value>& values) { return engine_->insert(*def_, values); }
@@ -146,7 +153,7 @@ void Table::remove(RowId row) { engine_->remove(*def_, row); }
 std::vector<IndexEntry> Table::indexEntries(std::size_t realIndex) const
 {
     PageFile::Lock lock(engine_->file, false);
-    TableDef def = engine_->readTableDef(def_->page, def_->name);
+    TableDef def = engine_->currentDef(*def_);
     if (realIndex >= def.realIndexes.size())
         throw NotFoundError("No such index.");
     return engine_->indexEntries(def, def.realIndexes[realIndex]);
@@ -162,7 +169,7 @@ Bytes Table::indexKey(std::size_t realIndex, const std::vector<Value>& values) c
 std::string Table::checkIndex(std::size_t realIndex) const
 {
     PageFile::Lock lock(engine_->file, false);
-    TableDef def = engine_->readTableDef(def_->page, def_->name);
+    TableDef def = engine_->currentDef(*def_);
     if (realIndex >= def.realIndexes.size())
         throw NotFoundError("No such index.");
     return engine_->checkIndex(def, def.realIndexes[realIndex]);

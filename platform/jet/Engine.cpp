@@ -23,6 +23,7 @@ void damaged(const std::string& what) { throw DamagedError(what); }
 Engine::Engine(const std::string& path, const std::string& password, OpenMode mode) : file(path, password, mode)
 {
     // The catalog must be readable for the file to count as a database at all.
+    PageFile::Lock lock(file, false);
     Page p = file.read(kCatalogPage);
     if (p[0] != kPageTableDef)
         damaged("the catalog's table definition is missing.");
@@ -41,6 +42,7 @@ TableDef Engine::readTableDef(uint32_t first, const std::string& name) const
     TableDef def;
     def.name = name;
     def.page = first;
+    def.generation = file.generation();
     const uint32_t pages = file.pageCount();
     std::set<uint32_t> seen;
     uint32_t next = first;
@@ -200,6 +202,27 @@ std::optional<CatalogEntry> Engine::findTable(const std::string& name) const
         if (e.type == 1 && sameName(e.name, name))
             return e;
     return std::nullopt;
+}
+
+TableDef Engine::currentDef(const TableDef& known) const
+{
+    if (known.generation == file.generation())
+        return readTableDef(known.page, known.name);
+    // Another file took the path's place: the table is found again by name.
+    auto e = findTable(known.name);
+    if (!e)
+        throw NotFoundError("The Microsoft Jet database engine cannot find the input table or query '" + known.name +
+                            "'. Make sure it exists and that its name is spelled correctly.");
+    return readTableDef(e->tdefPage(), e->name);
+}
+
+void Engine::forgetHintsOfOtherFiles()
+{
+    if (hintsGeneration_ == file.generation())
+        return;
+    lastDataPage.clear();
+    longValuePagesWithRoom.clear();
+    hintsGeneration_ = file.generation();
 }
 
 // ---------------------------------------------------------------- usage maps
@@ -470,10 +493,14 @@ void Engine::scanPages(const TableDef& def, const std::function<void(uint32_t, c
 {
     std::vector<uint32_t> pages = mapPages(def.ownedPages);
     Page p;
-    for (uint32_t pageNo : pages) {
+    constexpr std::size_t kAhead = 256;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const uint32_t pageNo = pages[i];
+        if (i % kAhead == 0)
+            file.readAhead(std::span(pages).subspan(i, std::min(kAhead, pages.size() - i)));
         if (pageNo == 0)
             continue;
-        file.read(pageNo, p);
+        file.readOnce(pageNo, p);
         if (p[0] != kPageData || get32(p.data() + kDataOwner) != def.page)
             continue;
         visit(pageNo, p);

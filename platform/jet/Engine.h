@@ -45,6 +45,9 @@ public:
     std::vector<CatalogEntry> catalog() const;
     std::optional<CatalogEntry> findTable(const std::string& name) const;
     TableDef readTableDef(uint32_t page, const std::string& name) const;
+    // The definition as the file holds it now; found again by name when the
+    // one known was read from a file that another has since replaced.
+    TableDef currentDef(const TableDef& known) const;
 
     // Usage maps.
     std::vector<uint32_t> mapPages(uint32_t mapPointer) const;
@@ -65,7 +68,7 @@ public:
     // entry names its child's last entry, leaves chain in tree order.
     std::string checkIndex(const TableDef& def, const RealIndex& index) const;
 
-    // Writes; each takes the exclusive lock itself.
+    // Writes; each is one change of the file (or joins the change open).
     RowId insert(TableDef& def, const std::vector<Value>& values);
     void update(TableDef& def, RowId id, const std::vector<Value>& values);
     void remove(TableDef& def, RowId id);
@@ -83,8 +86,11 @@ public:
     std::map<uint32_t, uint32_t> lastDataPage;
     // Long-value pages that gave up rows in this process, to fill again.
     std::set<uint32_t> longValuePagesWithRoom;
+    // The hints above name pages of the file they were learnt in.
+    void forgetHintsOfOtherFiles();
 
 private:
+    uint64_t hintsGeneration_ = 0;
     friend class Writer;
 };
 

@@ -17,6 +17,12 @@ public:
     explicit FileNotFoundError(const std::string& path) : Error("Could not find file '" + path + "'.") {}
 };
 
+// Another process holds the file's lock past the time a lock is waited for.
+class FileInUseError : public Error {
+public:
+    explicit FileInUseError(const std::string& path) : Error("Could not use '" + path + "'; file already in use.") {}
+};
+
 class PasswordError : public Error {
 public:
     PasswordError() : Error("Not a valid password.") {}

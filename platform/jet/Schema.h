@@ -70,6 +70,7 @@ struct LogicalIndex {
 struct TableDef {
     std::string name;
     uint32_t page = 0;
+    uint64_t generation = 0;  // of the file it was read from (PageFile::generation)
     std::vector<uint32_t> pages;
     Bytes raw;
     uint32_t rowCount = 0;

@@ -1,9 +1,10 @@
-// Writing rows. Every change runs under the file's exclusive lock, re-reads
-// the table definition, checks everything it can before the first write,
-// and then writes pages so that the file is readable after any of them:
-// new data (long values, a moved row, new index pages) first, then what
-// points to it (the row's slot, the table definition). A deletion drops the
-// pointers first (index entries), then the row.
+// Writing rows. Every change is one change of the page file (PageFile::
+// Change): under the exclusive lock it re-reads the table definition,
+// checks everything it can before the first write, writes its pages, and
+// commits; the page layer puts all of it in the file or none of it, so a
+// change that fails half-way (a damaged index page, a duplicate found late)
+// leaves nothing behind. Pages are still written new data first (long
+// values, a moved row, new index pages), then what points to it.
 //
 // Data page invariants kept here: slots are never reused (a stale row id
 // must not name another row), rows lie below the slot table in slot order,
@@ -43,18 +44,34 @@ const char* const kDuplicate =
 // The writer for one change: holds the lock and the fresh definition.
 class Writer {
 public:
-    Writer(Engine& e, TableDef& cached) : e_(e), lock_(e.file, true), cached_(cached)
+    Writer(Engine& e, TableDef& cached) : e_(e), change_(e.file), cached_(cached)
     {
         e.requireWritable();
+        e.forgetHintsOfOtherFiles();
         // The definition as it is now: the cached one when its page is
         // unchanged since this process last read or wrote it.
-        Page first = e.file.read(cached.page);
-        if (cached.pages.size() == 1 && cached.raw == first)
+        if (cached.generation == e.file.generation() && cached.pages.size() == 1 &&
+            cached.raw == e.file.read(cached.page))
             def_ = std::move(cached);
         else
-            def_ = e.readTableDef(cached.page, cached.name);
+            def_ = e.currentDef(cached);
     }
-    ~Writer() { cached_ = std::move(def_); }
+    ~Writer()
+    {
+        cached_ = std::move(def_);
+        if (!committed_) {
+            // What this change set in memory went with it: read again next time.
+            cached_.raw.clear();
+            e_.lastDataPage.clear();
+            e_.longValuePagesWithRoom.clear();
+        }
+    }
+
+    void commit()
+    {
+        change_.commit();
+        committed_ = true;
+    }
 
     RowId insert(const std::vector<Value>& given)
     {
@@ -68,6 +85,7 @@ public:
         writeDefinitionHead();
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
             changeIndex(i, std::nullopt, keys[i] ? std::optional(std::pair(*keys[i], id)) : std::nullopt);
+        commit();
         return id;
     }
 
@@ -129,6 +147,7 @@ public:
         for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
             changeIndex(i, id, keys[i] ? std::optional(std::pair(*keys[i], id)) : std::nullopt, oldKeys[i].first,
                         oldKeys[i].second);
+        commit();
     }
 
     void remove(RowId id)
@@ -153,6 +172,7 @@ public:
         if (def_.rowCount > 0)
             def_.rowCount -= 1;
         writeDefinitionHead();
+        commit();
     }
 
 private:
@@ -1120,7 +1140,8 @@ private:
     }
 
     Engine& e_;
-    PageFile::Lock lock_;
+    PageFile::Change change_;
+    bool committed_ = false;
     TableDef& cached_;
     TableDef def_;
     uint32_t lastPage_ = 0;

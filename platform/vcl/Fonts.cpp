@@ -109,18 +109,16 @@ private:
 // The first face of the list that is installed, and the folder it lies in.
 bool find(SystemFonts& system, const Face* faces, std::size_t count, std::string& family, std::string& folder)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (isFile(faces[i].usualFile)) {
-            family = faces[i].family;
-            folder = folderOf(faces[i].usualFile);
-            return true;
-        }
-    for (std::size_t i = 0; i < count; ++i)
-        if (const std::string file = system.fileOf(faces[i].family); !file.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string file = faces[i].usualFile;
+        if (!isFile(file))
+            file = system.fileOf(faces[i].family);
+        if (!file.empty()) {
             family = faces[i].family;
             folder = folderOf(file);
             return true;
         }
+    }
     return false;
 }
 

@@ -14,6 +14,9 @@
 # one of their own with tests/print/cups/cupsd.sh, as this file does.
 
 varnoct_cupsd_tool=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/print/cups" && pwd)/cupsd.sh
+# cupsd and lpadmin live in the system's folders, which a normal user's PATH
+# does not name on Debian.
+export PATH="$PATH:/usr/sbin:/sbin"
 
 start_cupsd() {
     local state=$1 dir

@@ -30,6 +30,7 @@ class Connection : public DataTest {};
 
 TEST_F(Connection, OpensWithThePasswordOfTheString)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2000_with-password.mdb");
     ado::TADOConnection connection;
     connection.setLoginPrompt(false);
@@ -45,6 +46,7 @@ TEST_F(Connection, OpensWithThePasswordOfTheString)
 
 TEST_F(Connection, FailuresCarryTheProviderMessageAndKeepTheString)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2000_with-password.mdb");
     QFile damaged(dir_.filePath("damaged.mdb"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -88,6 +90,7 @@ TEST_F(Connection, FailuresCarryTheProviderMessageAndKeepTheString)
 
 TEST_F(Connection, TheProviderNameIgnoresCaseAndTheLayoutsProviderFillsIn)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2003_no-password.mdb");
     ado::TADOConnection lower;
     lower.setConnectionString("provider = microsoft.jet.oledb.4.0 ; data source=" + file);
@@ -108,6 +111,7 @@ TEST_F(Connection, TheProviderNameIgnoresCaseAndTheLayoutsProviderFillsIn)
 
 TEST_F(Connection, RefusesToOpenBeforeTheApartmentStarts)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2003_no-password.mdb");
     ado::TADOConnection connection;
     connection.setConnectionString(jetConnection(file, ""));
@@ -119,6 +123,7 @@ TEST_F(Connection, RefusesToOpenBeforeTheApartmentStarts)
 
 TEST_F(Connection, TheStringChangesOnlyWhileClosed)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2003_no-password.mdb");
     const QString text = jetConnection(file, "");
     ado::TADOConnection connection;
@@ -134,6 +139,7 @@ TEST_F(Connection, TheStringChangesOnlyWhileClosed)
 
 TEST_F(Connection, ClosingTheConnectionClosesItsQueriesAndKeepConnectionDecidesTheReverse)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2003_no-password.mdb");
     ado::TADOConnection connection;
     connection.setConnectionString(jetConnection(file, ""));
@@ -162,6 +168,7 @@ TEST_F(Connection, ClosingTheConnectionClosesItsQueriesAndKeepConnectionDecidesT
 
 TEST_F(Connection, EitherMayBeDestroyedFirst)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2003_no-password.mdb");
     auto* connection = new ado::TADOConnection;
     connection->setConnectionString(jetConnection(file, ""));

@@ -48,6 +48,7 @@ void expectSameAsMdbExport(ado::TADOQuery& query, const QString& file, const QSt
 
 TEST_F(QueryRead, ReadsWhatAnIndependentReaderReads)
 {
+    REQUIRE_FIXTURES();
     struct Case {
         const char* fixture;
         const char* password;
@@ -71,6 +72,7 @@ TEST_F(QueryRead, ReadsWhatAnIndependentReaderReads)
 
 TEST_F(QueryRead, OpenMakesTheFirstRowCurrentAndFieldsIgnoreCase)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     EXPECT_FALSE(connection_.Connected());
     select("SELECT * FROM table1");
@@ -86,6 +88,7 @@ TEST_F(QueryRead, OpenMakesTheFirstRowCurrentAndFieldsIgnoreCase)
 
 TEST_F(QueryRead, DatasetMessagesNameTheQuery)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     query_.SQL()->Add("select * from Table1");
     EXPECT_EQ(failure([&] { query_.Edit(); }), "ADOQuery1: Cannot perform this operation on a closed dataset");
@@ -105,6 +108,7 @@ TEST_F(QueryRead, DatasetMessagesNameTheQuery)
 
 TEST_F(QueryRead, AFailedOpenLeavesTheQueryClosed)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     struct Case {
         const char* statement;
@@ -126,6 +130,7 @@ TEST_F(QueryRead, AFailedOpenLeavesTheQueryClosed)
 
 TEST_F(QueryRead, AnOpenRetriesAFailedConnectAndReportsItsMessage)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "wrong");
     EXPECT_THROW(connection_.setConnected(true), ado::EOleException);
     query_.SQL()->Add("select * from Table1");
@@ -136,6 +141,7 @@ TEST_F(QueryRead, AnOpenRetriesAFailedConnectAndReportsItsMessage)
 
 TEST_F(QueryRead, AnEmptyResultHasNoCurrentRow)
 {
+    REQUIRE_FIXTURES();
     openOn("testV2000.mdb");
     select("select * from Table2");
     EXPECT_TRUE(query_.Eof());
@@ -159,6 +165,7 @@ TEST_F(QueryRead, AnEmptyResultHasNoCurrentRow)
 
 TEST_F(QueryRead, EditKeepsTheValuesSetUntilCloseDropsThem)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     query_.Edit();
@@ -175,6 +182,7 @@ TEST_F(QueryRead, EditKeepsTheValuesSetUntilCloseDropsThem)
 
 TEST_F(QueryRead, ADamagedFileIsReportedNotRead)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     {
         // Keep the header page, wipe what follows: the catalog is gone.

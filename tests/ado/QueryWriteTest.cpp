@@ -6,6 +6,9 @@
 #include "TADOQuery.h"
 #include "TestFiles.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using ado::TDataSetState;
@@ -36,6 +39,7 @@ Row row(std::initializer_list<const char*> cells)
 
 TEST_F(QueryWrite, PostWritesTheCurrentRowAtOnceAndReturnsToBrowse)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     select("select * from [Table]");
@@ -72,6 +76,7 @@ TEST_F(QueryWrite, PostWritesTheCurrentRowAtOnceAndReturnsToBrowse)
 
 TEST_F(QueryWrite, EditOnAnEmptyResultInsertsOneRowThatLaterSavesUpdate)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     select("select * from [Table]");
     while (!query_.Eof())
@@ -105,6 +110,7 @@ TEST_F(QueryWrite, EditOnAnEmptyResultInsertsOneRowThatLaterSavesUpdate)
 
 TEST_F(QueryWrite, DeleteMovesToTheNextRowOrTheOneBefore)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     ASSERT_EQ(query_.RecordCount(), 3);
@@ -130,6 +136,7 @@ TEST_F(QueryWrite, DeleteMovesToTheNextRowOrTheOneBefore)
 
 TEST_F(QueryWrite, TheKeysetIsTakenAtOpenAndAReopenSeesRowsAddedByOthers)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     {
@@ -153,6 +160,7 @@ TEST_F(QueryWrite, TheKeysetIsTakenAtOpenAndAReopenSeesRowsAddedByOthers)
 
 TEST_F(QueryWrite, ARowDeletedByOthersFailsToChangeAndStays)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     {
@@ -173,6 +181,7 @@ TEST_F(QueryWrite, ARowDeletedByOthersFailsToChangeAndStays)
 
 TEST_F(QueryWrite, ARefusedPostKeepsEditModeAndItsValuesUntilTheFileIsWritable)
 {
+    REQUIRE_FIXTURES();
     openOn("delTestV2000.mdb");
     const auto before = mdbExport(file_, "Table");
     adotest::ReadOnlyFile readOnly(file_);
@@ -204,6 +213,7 @@ TEST_F(QueryWrite, ARefusedPostKeepsEditModeAndItsValuesUntilTheFileIsWritable)
 
 TEST_F(QueryWrite, TextThatDoesNotFitItsColumnIsRefusedAndNothingIsHalfWritten)
 {
+    REQUIRE_FIXTURES();
     openOn("testV2000.mdb");
     const auto before = mdbExport(file_, "Table1");
     select("select * from Table1");
@@ -237,6 +247,7 @@ namespace {
 
 TEST_F(QueryWrite, MovingOnPostsWhatWasSetAndDropsAnUntouchedEdit)
 {
+    REQUIRE_FIXTURES();
     openOn("V2000_with-password.mdb", "password");
     select("select * from Table1");
     const QString firstId = field("ID");
@@ -256,6 +267,87 @@ TEST_F(QueryWrite, MovingOnPostsWhatWasSetAndDropsAnUntouchedEdit)
     query_.Next();
     EXPECT_EQ(query_.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(mdbExport(file_, "Table1"), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryWrite, ATransactionWritesItsChangesWholeAtCommitOrNoneAtRollback)
+{
+    openOn("delTestV2000.mdb");
+    const auto before = mdbExport(file_, "Table");
+    ASSERT_EQ(before.size(), 2u);
+    select("select * from [Table]");
+    EXPECT_EQ(connection_.BeginTrans(), 1);
+    query_.Delete();
+    query_.Delete();
+    EXPECT_TRUE(query_.Eof());
+    // Meanwhile the file is this connection's: another opener waits, then gives up.
+    EXPECT_EQ(failure([&] { jet::Database::open(file_.toStdString(), ""); }),
+              "Could not use '" + file_.toStdString() + "'; file already in use.");
+    connection_.RollbackTrans();
+    EXPECT_FALSE(connection_.InTransaction());
+    EXPECT_EQ(mdbExport(file_, "Table"), before);
+
+    select("select * from [Table]");
+    connection_.BeginTrans();
+    while (!query_.Eof())
+        query_.Delete();
+    EXPECT_EQ(mdbExport(file_, "Table"), before) << "nothing reaches the file before the commit";
+    connection_.CommitTrans();
+    EXPECT_TRUE(mdbExport(file_, "Table").empty());
+    EXPECT_EQ(failure([&] { connection_.CommitTrans(); }), "No transaction is active.");
+}
+
+// Posting an edited row reads the fields it does not set and writes the row
+// under one lock: another process that keeps changing one of them never
+// loses a change to a post of the other.
+TEST_F(QueryWrite, APostedEditKeepsWhatAnotherProcessChangesMeanwhileInTheFieldsItDoesNotSet)
+{
+    openOn("delTestV2000.mdb");
+    select("select * from [Table]");
+    query_.Edit();
+    query_.FieldByName("b")->setAsString("0");
+    query_.Post();
+    constexpr int kRounds = 150;
+    const jet::RowId target = [&] {
+        auto db = jet::Database::open(file_.toStdString(), "");
+        for (auto id : db.table("Table").scan())
+            if (db.table("Table").read(id)[1].toText() == "0")
+                return id;
+        return jet::RowId{};
+    }();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto db = jet::Database::open(file_.toStdString(), "");
+            auto table = db.table("Table");
+            for (int k = 0; k < kRounds; ++k) {
+                jet::Database::Change change(db);
+                auto values = table.read(target);
+                values[1] = jet::Value::text(std::to_string(std::stoi(values[1].toText()) + 1));
+                table.update(target, values);
+                change.commit();
+            }
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    for (int k = 0; k < kRounds; ++k) {
+        query_.Edit();
+        query_.FieldByName("a")->setAsString(QString::number(k));
+        query_.Post();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto db = jet::Database::open(file_.toStdString(), "");
+    const auto values = db.table("Table").read(target);
+    EXPECT_EQ(values[0].toText(), std::to_string(kRounds - 1));
+    EXPECT_EQ(values[1].toText(), std::to_string(kRounds));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::vector<std::string> mdbColumns(const QString& file, const QString& table)
     return names;
 }
 
-QString fixture(const char* name) { return QStringLiteral(VARNOCT_FIXTURES "/") + QString::fromUtf8(name); }
+QString fixture(const char* name) { return QString::fromStdString(testfixtures::path(name)); }
 
 QString jetConnection(const QString& path, const QString& password)
 {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
 #include "TADOConnection.h"
 #include "TADOQuery.h"
 
@@ -26,6 +27,7 @@ std::vector<Row> mdbExport(const QString& file, const QString& table);
 // The header line: the column names.
 std::vector<std::string> mdbColumns(const QString& file, const QString& table);
 
+// A shared fixture's path; a test that uses one starts with REQUIRE_FIXTURES().
 QString fixture(const char* name);
 
 // The Jet connection string for a file, built the way the program builds it.

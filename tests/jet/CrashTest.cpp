@@ -1,8 +1,9 @@
 // A writer killed at any moment leaves a readable file: a child saves the
-// notes and empties the sales table in a loop and is killed at random
-// moments; after each kill the engine and mdb-export read the file without
-// error, and every row is wholly old or wholly new. A write that fails (the
-// file may not grow) reports its error and leaves the file readable too.
+// notes and empties the sales table (with a primary key and a unique index)
+// in a loop and is killed at random moments; after each kill the engine and
+// mdb-export read the file without error, every row is wholly old or wholly
+// new, and every index holds exactly the rows. A write that fails (the file
+// may not grow) reports its error and leaves the file readable too.
 
 #include "Support.h"
 
@@ -25,7 +26,8 @@ std::string makeNotesDatabase()
     auto db = jet::Database::open(p, "953217");
     using T = jet::ColumnType;
     db.createTable({"beizhu", {{"备注1", T::Text, 255}, {"备注2", T::Text, 255}}, {}});
-    db.createTable({"xiaoshou", {{"ID", T::Long, 0, true}, {"Kind", T::Text, 50}, {"Card", T::Text, 50}}, {}});
+    db.createTable({"xiaoshou", {{"ID", T::Long, 0, true}, {"Kind", T::Text, 50}, {"Card", T::Text, 50}},
+                    {{"PrimaryKey", {"ID"}, true, true}, {"Card", {"Card"}, false, true}}});
     db.table("beizhu").insert({jet::Value::text("note 0"), jet::Value::text("check 0")});
     return p;
 }
@@ -36,6 +38,8 @@ std::string makeNotesDatabase()
     auto db = jet::Database::open(path, "953217");
     auto notes = db.table("beizhu");
     auto sales = db.table("xiaoshou");
+    for (auto id : sales.scan())  // rows a killed writer left, whose cards come again
+        sales.remove(id);
     for (int n = 1;; ++n) {
         std::string pad(std::size_t(n % 7) * 30, 'x');
         auto ids = notes.scan();
@@ -69,6 +73,7 @@ void expectConsistent(const std::string& path)
     db.table("xiaoshou").forEachRow([](jet::RowId, const std::vector<jet::Value>& r) {
         EXPECT_EQ(numberIn(r[1].asText()), numberIn(r[2].asText()));
     });
+    EXPECT_EQ(indexProblems(db.table("xiaoshou")), "");
     for (const char* table : {"beizhu", "xiaoshou"}) {
         auto out = run("mdb-export " + shellQuote(path) + " " + table + " 2>&1");
         ASSERT_EQ(out.status, 0) << out.out;

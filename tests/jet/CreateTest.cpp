@@ -57,6 +57,7 @@ std::string describe(const jet::TableDef& d)
 
 TEST(Create, HoldsWhatTheProviderWritesIntoAnEmptyDatabase)
 {
+    REQUIRE_FIXTURES();
     auto ours = jet::Database::open(newDatabase(""), "", jet::OpenMode::ReadOnly);
     auto theirs = jet::Database::open(fixture("adox_jet4.mdb"), "", jet::OpenMode::ReadOnly);
     EXPECT_EQ(ours.allTableNames(), theirs.allTableNames());
@@ -87,6 +88,7 @@ TEST(Create, ReadsInMdbtoolsAndRefusesToReplaceAFile)
 
 TEST(Create, StoresThePasswordAsJetDoes)
 {
+    REQUIRE_FIXTURES();
     // Decoded here from the raw bytes: the header mask, then the creation date's days.
     auto decode = [](const std::string& path) {
         auto b = readFile(path);

@@ -63,6 +63,7 @@ class Damaged : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damaged, GivesAClearError)
 {
+    REQUIRE_FIXTURES();
     const auto& c = GetParam();
     auto bytes = readFile(fixture(c.fixture));
     c.damage(bytes);
@@ -74,30 +75,43 @@ TEST_P(Damaged, GivesAClearError)
 
 const std::string kTest = "testV2000.mdb";
 
+// Where Table1's definition and first row lie in the fixture, found when a
+// damage first needs it: the fixture is read only while a test runs.
+const Located& table1()
+{
+    static const Located t1 = locate(fixture(kTest), "Table1");
+    return t1;
+}
+
 std::vector<DamageCase> damageCases()
 {
-    Located t1 = locate(fixture(kTest), "Table1");
     return {
         {"TruncatedFile", "testV2000.mdb", [](jet::Bytes& b) { b.resize(fmt::kPageSize * 3 / 2); },
          "The database is damaged: "},
         {"TruncatedMidway", "testV2000.mdb", [](jet::Bytes& b) { b.resize(b.size() / 3); }, "The database is damaged: "},
         {"WrongSignature", "testV2000.mdb", [](jet::Bytes& b) { b[1] = 0x7f; }, "Unrecognized database format '"},
         {"PagePastTheEnd", "testV2000.mdb",
-         [t1](jet::Bytes& b) {
+         [](jet::Bytes& b) {
+             const Located& t1 = table1();
              // The table's usage map row pointer names a page far away.
              jet::put32(b.data() + t1.def.page * fmt::kPageSize + fmt::kTdefOwnedPages, 0x7fffff00u);
          },
          "The database is damaged: "},
         {"DefinitionPageCycle", "testV2000.mdb",
-         [t1](jet::Bytes& b) { jet::put32(b.data() + t1.def.page * fmt::kPageSize + fmt::kTdefNextPage, t1.def.page); },
+         [](jet::Bytes& b) {
+             const Located& t1 = table1();
+             jet::put32(b.data() + t1.def.page * fmt::kPageSize + fmt::kTdefNextPage, t1.def.page);
+         },
          "The database is damaged: the definition pages of table"},
         {"RowOffsetPastItsPage", "testV2000.mdb",
-         [t1](jet::Bytes& b) {
+         [](jet::Bytes& b) {
+             const Located& t1 = table1();
              jet::put16(b.data() + t1.row.page * fmt::kPageSize + fmt::kDataRowTable + 2 * t1.row.row, 0x1ff0);
          },
          "The database is damaged: a row lies outside its page."},
         {"ColumnLengthPastItsRow", "testV2000.mdb",
-         [t1](jet::Bytes& b) {
+         [](jet::Bytes& b) {
+             const Located& t1 = table1();
              // The end-of-data offset of the first row, just before its
              // variable-column count and null mask, points past the row.
              std::size_t start = rowStart(b, t1.row);
@@ -118,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(damageCases()),
 
 TEST(Damaged, EveryFixtureCutAtEveryPageStillOpensOrFailsCleanly)
 {
+    REQUIRE_FIXTURES();
     auto bytes = readFile(fixture("indexTestV2000.mdb"));
     for (std::size_t pages = 0; pages * fmt::kPageSize <= bytes.size(); pages += 3)
         openAndReadAll(bytes.data(), std::min(bytes.size(), pages * fmt::kPageSize + 100));

@@ -24,7 +24,7 @@ const std::string kKeys = "general_keys.mdb";
 
 #define REQUIRE_FIXTURE(name)                                          \
     if (!std::filesystem::exists(fixture(name)))                      \
-        GTEST_SKIP() << "fixture " << name << " is missing from " << VARNOCT_FIXTURES
+        GTEST_SKIP() << "fixture " << name << " is missing from " << testfixtures::folder()
 
 bool isText(const jet::Column& c) { return c.type == jet::ColumnType::Text || c.type == jet::ColumnType::Memo; }
 

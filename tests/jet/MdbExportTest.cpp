@@ -139,6 +139,7 @@ class MdbExport : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MdbExport, EveryTableReadsAsMdbtoolsReadsIt)
 {
+    REQUIRE_FIXTURES();
     const std::string path = fixture(GetParam());
     auto db = jet::Database::open(path, passwordFor(GetParam()), jet::OpenMode::ReadOnly);
     auto tables = mdbTables(path);
@@ -191,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MdbExport, ::testing::ValuesIn(fixtureNames()
 
 TEST(MdbExport, JettoolTablesListsTheUserTablesAsMdbtoolsDoes)
 {
+    REQUIRE_FIXTURES();
     for (const auto& f : fixtureNames()) {
         SCOPED_TRACE(f);
         auto mine = run("JET_PASSWORD=" + shellQuote(passwordFor(f)) + " " + JETTOOL_PATH + " tables " + shellQuote(fixture(f)));

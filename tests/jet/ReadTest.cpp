@@ -10,6 +10,7 @@ namespace {
 
 TEST(Open, RefusesMissingFilesWrongPasswordsAndOtherFormats)
 {
+    REQUIRE_FIXTURES();
     const std::string missing = tempDir() + "/nothing.mdb";
     try {
         jet::Database::open(missing, "");
@@ -53,8 +54,9 @@ TEST(Open, RefusesMissingFilesWrongPasswordsAndOtherFormats)
     }
 }
 
-TEST(Open, AFileOrFolderWithoutWritePermissionOpensReadOnly)
+TEST(Open, AFileWithoutWritePermissionOpensReadOnlyWhateverItsFolder)
 {
+    REQUIRE_FIXTURES();
     std::string p = copyOf(fixture("V2003_no-password.mdb"));
     namespace fs = std::filesystem;
     fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -69,16 +71,27 @@ TEST(Open, AFileOrFolderWithoutWritePermissionOpensReadOnly)
             EXPECT_STREQ(e.what(), "Cannot update. Database or object is read-only.");
         }
     }
+    // The journal lives in the file itself, so a folder without write
+    // permission keeps a writable file writable, and no file appears in it.
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(fs::path(p).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_TRUE(jet::Database::open(p, "", jet::OpenMode::ReadWrite).readOnly());
-    fs::permissions(fs::path(p).parent_path(), fs::perms::owner_all);
-    EXPECT_FALSE(jet::Database::open(p, "", jet::OpenMode::ReadWrite).readOnly());
+    const fs::path folder = fs::path(p).parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        auto db = jet::Database::open(p, "", jet::OpenMode::ReadWrite);
+        EXPECT_FALSE(db.readOnly());
+        auto t = db.table("Table1");
+        const std::size_t before = t.scan().size();
+        t.remove(t.scan().front());
+        EXPECT_EQ(t.scan().size(), before - 1);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::permissions(folder, fs::perms::owner_all);
     EXPECT_TRUE(jet::Database::open(p, "", jet::OpenMode::ReadOnly).readOnly());
 }
 
 TEST(Catalog, FindsTablesWithoutRegardToCaseAndListsColumns)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("testV2000.mdb"), "", jet::OpenMode::ReadOnly);
     EXPECT_EQ(db.tableNames(), (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));
     auto t = db.table("tABLE1");
@@ -101,6 +114,7 @@ TEST(Catalog, FindsTablesWithoutRegardToCaseAndListsColumns)
 
 TEST(Rows, TypedValuesAndTheirText)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("testV2000.mdb"), "", jet::OpenMode::ReadOnly);
     auto t = db.table("Table1");
     auto ids = t.scan();
@@ -121,6 +135,7 @@ TEST(Rows, TypedValuesAndTheirText)
 
 TEST(Rows, OverflowRowsComeInTableScanOrder)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("overflowTestV2000.mdb"), "", jet::OpenMode::ReadOnly);
     auto t = db.table("Table1");
     auto ids = t.scan();
@@ -132,6 +147,7 @@ TEST(Rows, OverflowRowsComeInTableScanOrder)
 
 TEST(Rows, AMissingRowIdGivesAClearError)
 {
+    REQUIRE_FIXTURES();
     auto db = jet::Database::open(fixture("delTestV2000.mdb"), "", jet::OpenMode::ReadOnly);
     auto t = db.table("Table");
     auto ids = t.scan();

@@ -1,5 +1,7 @@
 #include "Support.h"
 
+#include "Format.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,16 +18,13 @@ namespace fs = std::filesystem;
 
 namespace jettest {
 
-std::string fixture(const std::string& name) { return std::string(VARNOCT_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) { return testfixtures::path(name); }
 
 std::vector<std::string> fixtureNames()
 {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(VARNOCT_FIXTURES))
-        if (e.path().extension() == ".mdb")
-            out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+    return {"V2000_empty.mdb",         "V2000_with-password.mdb", "V2003_no-password.mdb", "V2003_numeric.mdb",
+            "adox_jet4.mdb",           "delColTestV2000.mdb",     "delTestV2000.mdb",      "fixedTextTestV2000.mdb",
+            "general_keys.mdb",        "indexTestV2000.mdb",      "overflowTestV2000.mdb", "testV2000.mdb"};
 }
 
 namespace {
@@ -32,8 +32,8 @@ struct TempRoot {
     std::string path;
     TempRoot()
     {
-        char tmpl[] = "/tmp/jet-test.XXXXXX";
-        if (!mkdtemp(tmpl))
+        std::string tmpl = (fs::temp_directory_path() / "jet-test.XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
             throw std::runtime_error("cannot make a temporary folder");
         path = tmpl;
     }
@@ -150,6 +150,51 @@ std::vector<CsvRow> parseCsv(const std::string& t)
     return rows;
 }
 
+std::string indexProblems(const jet::Table& table)
+{
+    std::vector<std::pair<jet::RowId, std::vector<jet::Value>>> rows;
+    table.forEachRow([&](jet::RowId id, const std::vector<jet::Value>& values) { rows.emplace_back(id, values); });
+    const jet::TableDef& def = table.definition();
+    std::string out;
+    for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+        const std::string which = "index " + std::to_string(i) + " of " + table.name() + ": ";
+        if (std::string problem = table.checkIndex(i); !problem.empty())
+            out += which + problem + "\n";
+        std::map<std::pair<jet::Bytes, uint32_t>, int> entries;
+        std::map<jet::Bytes, int> keys;
+        for (const auto& e : table.indexEntries(i)) {
+            ++entries[{e.key, e.row.pointer()}];
+            ++keys[e.key];
+        }
+        const auto& ri = def.realIndexes[i];
+        std::size_t expected = 0;
+        for (const auto& [id, values] : rows) {
+            bool allNull = true;
+            for (const auto& ic : ri.columns)
+                for (std::size_t k = 0; k < def.columns.size(); ++k)
+                    if (def.columns[k].number == ic.columnNumber && !values[k].isNull())
+                        allNull = false;
+            if (allNull && (ri.flags & jet::format::kIndexIgnoreNulls))
+                continue;
+            ++expected;
+            auto it = entries.find({table.indexKey(i, values), id.pointer()});
+            if (it == entries.end() || it->second != 1)
+                out += which + "row " + std::to_string(id.page) + ":" + std::to_string(id.row) + " has " +
+                       std::to_string(it == entries.end() ? 0 : it->second) + " entries\n";
+        }
+        std::size_t held = 0;
+        for (const auto& [entry, n] : entries)
+            held += std::size_t(n);
+        if (held != expected)
+            out += which + std::to_string(held) + " entries for " + std::to_string(expected) + " rows\n";
+        if (ri.unique())
+            for (const auto& [key, n] : keys)
+                if (n > 1)
+                    out += which + "a unique key is held " + std::to_string(n) + " times\n";
+    }
+    return out;
+}
+
 Rows engineRows(const jet::Table& t)
 {
     Rows out;
@@ -215,8 +260,13 @@ std::string asMdbtoolsShowsIt(const std::string& utf8)
 
 jet::Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return jet::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    jet::Bytes data(std::size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    return data;
 }
 
 void writeFile(const std::string& path, const jet::Bytes& data)

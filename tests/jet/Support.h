@@ -3,13 +3,16 @@
 // copies to write to, running a command and reading CSV.
 
 #include "Database.h"
+#include "Fixtures.h"
 
 #include <string>
 #include <vector>
 
 namespace jettest {
 
+// A shared fixture's path; a test that uses one starts with REQUIRE_FIXTURES().
 std::string fixture(const std::string& name);
+// Every shared fixture, by name (the fixtures' README lists them).
 std::vector<std::string> fixtureNames();
 // A fresh private folder, removed when the test program ends.
 std::string tempDir();
@@ -44,6 +47,11 @@ std::string asMdbtoolsShowsIt(const std::string& utf8);
 void expectIndexesMatchRows(const jet::Table& t);
 
 jet::Bytes readFile(const std::string& path);
+// What is wrong with a table's indexes, empty when nothing: each tree passes
+// the engine's check and holds exactly one entry, with the right key, for
+// every row it should hold and none for any other; a unique index holds no
+// key twice.
+std::string indexProblems(const jet::Table& table);
 void writeFile(const std::string& path, const jet::Bytes& data);
 
 }  // namespace jettest

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <sys/wait.h>
@@ -42,6 +43,7 @@ void expectRows(const Copy& c, const std::string& table, Rows expected)
 
 TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     auto t = c.db.table("Table1");
     Rows rows = engineRows(t);
@@ -76,6 +78,7 @@ TEST(Write, UpdatesShortToLongLongToShortNullAndBackAndAMove)
 
 TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     auto t = c.db.table("Table1");
     for (auto id : t.scan())
@@ -101,6 +104,7 @@ TEST(Write, InsertsIntoAnEmptyTableAFullPageAndWithAutoNumber)
 
 TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
 {
+    REQUIRE_FIXTURES();
     Copy c("overflowTestV2000.mdb");
     auto t = c.db.table("Table1");
     auto ids = t.scan();
@@ -128,6 +132,7 @@ TEST(Write, DeletesFirstMiddleLastEveryRowAndAnOverflowRow)
 
 TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     for (const auto& name : c.db.tableNames()) {
         SCOPED_TRACE(name);
@@ -147,6 +152,7 @@ TEST(Write, IndexesOfAccessFilesMatchTheEnginesKeysBeforeAndAfterChanges)
 
 TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
 {
+    REQUIRE_FIXTURES();
     Copy c("indexTestV2000.mdb");
     int checked = 0;
     for (const auto& name : c.db.tableNames()) {
@@ -172,6 +178,7 @@ TEST(Write, AUniqueIndexRefusesADuplicateBeforeWritingAnything)
 
 TEST(Write, ValuesThatDoNotFitAreRefused)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     auto t = c.db.table("Table1");
     auto before = readFile(c.path);
@@ -184,6 +191,7 @@ TEST(Write, ValuesThatDoNotFitAreRefused)
 
 TEST(Write, TwoHandlesOnOneFileSeeEachOthersChanges)
 {
+    REQUIRE_FIXTURES();
     Copy c("delTestV2000.mdb");
     auto other = jet::Database::open(c.path, "");
     auto a = c.db.table("Table");
@@ -249,6 +257,7 @@ TEST(Write, ATableOutgrowsItsInlineUsageMap)
 
 TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
 {
+    REQUIRE_FIXTURES();
     const std::string f = shellQuote(fixture("V2000_with-password.mdb"));
     auto ok = run("printf 'password\\n' | " + std::string(JETTOOL_PATH) + " --password-stdin export " + f + " Table1");
     EXPECT_EQ(ok.status, 0);
@@ -308,25 +317,31 @@ TEST(Write, ProcessesCreatingOneTableAtOnceMakeItOnce)
     EXPECT_EQ(std::count(names.begin(), names.end(), "T"), 1);
 }
 
-// flock turns a shared lock into an exclusive one (and back) by dropping it
-// first, so another writer may grow the file in that gap; here the other
-// handle grows it while this one holds only the shared lock.
-TEST(Write, ALockChangingKindCountsThePagesAgain)
+// Readers share the lock; a writer's lock keeps others out, and they wait
+// for it a bounded time, then give up with Jet's message.
+TEST(Lock, AnotherHandlesLockIsWaitedForABoundedTimeThenTheFileIsInUse)
 {
-    std::string p = tempDir() + "/upgrade.mdb";
+    std::string p = tempDir() + "/locks.mdb";
     jet::Database::create(p, "");
     jet::PageFile file(p, "", jet::OpenMode::ReadWrite);
     jet::PageFile other(p, "", jet::OpenMode::ReadWrite);
-    jet::PageFile::Lock shared(file, false);
-    const uint32_t before = file.pageCount();
-    EXPECT_EQ(other.appendPage(), before);
     {
-        jet::PageFile::Lock exclusive(file, true);
-        EXPECT_EQ(file.pageCount(), before + 1);
-        EXPECT_EQ(file.appendPage(), before + 1);  // not over the other handle's page
-        EXPECT_EQ(other.appendPage(), before + 2);
+        jet::PageFile::Lock reading(file, false);
+        jet::PageFile::Lock alsoReading(other, false);
     }
-    EXPECT_EQ(file.pageCount(), before + 3);
+    jet::PageFile::Lock writing(file, true);
+    for (bool exclusive : {false, true}) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            jet::PageFile::Lock waiting(other, exclusive);
+            FAIL() << "the lock was taken twice";
+        } catch (const jet::FileInUseError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not use '" + p + "'; file already in use.");
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, jet::kLockWait);
+        EXPECT_LT(waited, jet::kLockWait + std::chrono::seconds(2));
+    }
 }
 
 TEST(Jettool, RefusesARowIdThatDoesNotFitInsteadOfChangingAnotherRow)
@@ -434,6 +449,7 @@ void encodePages(const std::string& path, uint32_t key)
 
 TEST(Write, AFileWithEncodedPagesReadsAndWrites)
 {
+    REQUIRE_FIXTURES();
     Copy c("delColTestV2000.mdb");
     Rows before = engineRows(c.db.table("Table1"));
     encodePages(c.path, 0x5a17c3e9u);

@@ -3,6 +3,7 @@
 // operator sees when the database is missing, locked, damaged or incomplete.
 // Every file is read back afterwards with mdb-export, an independent reader.
 
+#include "Database.h"
 #include "DatabaseSettings.h"
 #include "DateTimeFormat.h"
 #include "Dialogs.h"
@@ -25,10 +26,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -559,6 +565,12 @@ TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllow
     ASSERT_TRUE(QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     std::optional<FileSystemUser> operatorUser(std::in_place, kNobody, kNobody);
     ASSERT_TRUE(operatorUser->active());
+    // Nor may the operator make a file in the folder; the saves need none.
+    EXPECT_FALSE(QFile(dir_.filePath("probe")).open(QIODevice::WriteOnly));
+    const auto entries = [this] {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
     openWindow();
     ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
     expectRefusedSaveThenStored([&] {
@@ -567,6 +579,162 @@ TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllow
                                                          QFile::WriteOther));
         operatorUser.emplace(kNobody, kNobody);
     });
+    save();
+    EXPECT_EQ(boxes_.size(), 1u) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(entries(), before);
+}
+
+// Another process holding the database's lock, as a second copy of the
+// program or a backup tool would: a child that takes it and keeps it.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& file)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+            char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &ok, 1);
+            for (;;)
+                ::pause();
+        }
+        char ok = 'n';
+        (void)::read(ready[0], &ok, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        held_ = ok == 'y';
+    }
+    ~LockHolder()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// A lock held elsewhere is waited for a few seconds, then the operation
+// fails with Jet's message along the window's usual paths: at start-up the
+// one box and the window comes up; a save reports it and keeps the edit; a
+// close reports it and the window stays open. Once the lock is gone, both work.
+TEST_F(NotesWindow, ALockHeldByAnotherProcessIsWaitedForABoundedTimeAndReported)
+{
+    createDatabase(std::string(kBeizhu) + "row a b\n" + kXiaoshou + "row NULL 金卡 1001 50 \"2026-12-18 10:00:00\"\n");
+    const QString inUse = QStringLiteral("Could not use '%1'; file already in use.").arg(database_);
+    {
+        LockHolder other(database_);
+        ASSERT_TRUE(other.held());
+        const auto start = std::chrono::steady_clock::now();
+        openWindow();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        // The connect at creation and the query's second try at show each wait once.
+        EXPECT_LT(waited, 2 * jet::kLockWait + std::chrono::seconds(3));
+        ASSERT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+        EXPECT_EQ(boxes_[0].text, utf8("提示：数据库连接出错！"));
+        EXPECT_EQ(boxes_[1].text, inUse);
+        EXPECT_TRUE(form_->window()->isVisible());
+        EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
+    }
+    form_->Free();
+    form_ = nullptr;
+    boxes_.clear();
+
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    {
+        LockHolder other(database_);
+        ASSERT_TRUE(other.held());
+        form_->FlatEdit7->setText("while locked");
+        save();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, inUse);
+        EXPECT_EQ(form_->ADOQuery2->State(), ado::TDataSetState::dsEdit);
+        closeWindow();
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1].text, inUse);
+        EXPECT_TRUE(form_->window()->isVisible());
+    }
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
+    EXPECT_EQ(rows("xiaoshou").size(), 1u);
+    save();
+    closeWindow();
+    EXPECT_EQ(boxes_.size(), 2u) << boxTexts().join('\n').toStdString();
+    EXPECT_FALSE(form_->window()->isVisible());
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("while locked"), cell("b")}}));
+    EXPECT_TRUE(rows("xiaoshou").empty());
+}
+
+// data.mdb deleted while the window is open: saves and the close say so and
+// write nothing, not even to the old file, which a second name keeps here.
+TEST_F(NotesWindow, ADeletedDatabaseIsReportedAndTheOldFileGetsNothing)
+{
+    createDatabase(std::string(kBeizhu) + "row a b\n" + kXiaoshou + "row NULL 金卡 1001 50 \"2026-12-18 10:00:00\"\n");
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    const QString kept = dir_.filePath("kept.mdb");
+    ASSERT_EQ(::link(QFile::encodeName(database_).constData(), QFile::encodeName(kept).constData()), 0);
+    ASSERT_TRUE(QFile::remove(database_));
+    const QByteArray before = [&] {
+        QFile f(kept);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    }();
+
+    const QString gone = QStringLiteral("Could not find file '%1'.").arg(database_);
+    form_->FlatEdit7->setText("typed");
+    save();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, gone);
+    closeWindow();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, gone);
+    EXPECT_TRUE(form_->window()->isVisible());
+    EXPECT_FALSE(QFile::exists(database_));
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    EXPECT_EQ(adotest::mdbExport(kept, "xiaoshou").size(), 1u);
+}
+
+// data.mdb renamed over while the window is open (a restore, a sync tool):
+// the notes go into the file the path names now, and the close empties that
+// one; the old file is left as it was.
+TEST_F(NotesWindow, ADatabaseRenamedOverWhileOpenGetsTheNotesAndIsEmptiedAtClose)
+{
+    const std::string xiaoshou = std::string(kXiaoshou) + "row NULL 金卡 1001 50 \"2026-12-18 10:00:00\"\n";
+    createDatabase(std::string(kBeizhu) + "row a b\n" + xiaoshou);
+    openWindow();
+    ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+
+    const QString old = dir_.filePath("old.mdb");
+    ASSERT_EQ(::link(QFile::encodeName(database_).constData(), QFile::encodeName(old).constData()), 0);
+    const QString restored = dir_.filePath("restored.mdb");
+    {
+        const QString keep = database_;
+        database_ = restored;
+        createDatabase(std::string(kBeizhu) + "row restored copy\n" + xiaoshou +
+                       "row NULL 银卡 1002 20 \"2026-12-18 10:05:00\"\n");
+        database_ = keep;
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(database_).constData()), 0);
+
+    form_->FlatEdit7->setText("typed");
+    save();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(rows("beizhu"), (std::vector<Row>{{cell("typed"), cell("b")}}));
+    closeWindow();
+    EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_FALSE(form_->window()->isVisible());
+    EXPECT_TRUE(rows("xiaoshou").empty());
+    EXPECT_EQ(adotest::mdbExport(old, "beizhu"), (std::vector<Row>{{cell("a"), cell("b")}}));
+    EXPECT_EQ(adotest::mdbExport(old, "xiaoshou").size(), 1u);
 }
 
 }  // namespace

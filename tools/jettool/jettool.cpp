@@ -28,7 +28,7 @@ int usage()
                  "  create FILE [RECIPE]        a new database, tables and rows from a recipe\n"
                  "  insert FILE TABLE V...      one row; an argument NULL is a NULL value\n"
                  "  update FILE TABLE ID V...   the row page:row gets the values\n"
-                 "  delete FILE TABLE ID|all    one row, or every row one at a time\n"
+                 "  delete FILE TABLE ID|all    one row, or every row one at a time in one change\n"
                  "The password is read from JET_PASSWORD or, with --password-stdin, standard input.\n";
     return 2;
 }
@@ -110,7 +110,9 @@ int main(int argc, char** argv)
                 // A recipe that fails half-way leaves no half-made database.
                 try {
                     auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
+                    jet::Database::Change change(db);
                     jettool::applyRecipe(db, in);
+                    change.commit();
                 } catch (...) {
                     std::remove(file.c_str());
                     throw;
@@ -129,8 +131,11 @@ int main(int argc, char** argv)
             auto db = jet::Database::open(file, password, jet::OpenMode::ReadWrite);
             auto t = db.table(args[2]);
             if (args[3] == "all") {
+                // One change, as the window's close makes it: every row or none.
+                jet::Database::Change change(db);
                 for (auto id : t.scan())
                     t.remove(id);
+                change.commit();
             } else {
                 t.remove(parseRowId(args[3]));
             }

@@ -51,6 +51,7 @@ T* component(vcl::TComponent* form, const char* name)
 
 TEST_F(AdoLayout, TheWindowsDataComponentsAreBuiltAndJoined)
 {
+    REQUIRE_FIXTURES();
     QPointer<vcltest::TestForm> main = buildForm(mainLayout);
     auto* connection = component<ado::TADOConnection>(main, "ADOConnection1");
     auto* query1 = component<ado::TADOQuery>(main, "ADOQuery1");
@@ -107,6 +108,7 @@ TEST_F(AdoLayout, AConnectionReferenceToAnotherClassIsAReadError)
 
 TEST_F(AdoLayout, StoredActiveAndConnectedApplyOnceTheLayoutIsRead)
 {
+    REQUIRE_FIXTURES();
     const QString file = copyOf("V2000_with-password.mdb");
     const std::string text = adotest::jetConnection(file, "password").toStdString();
     // The query comes before its connection in the layout: both must be in
