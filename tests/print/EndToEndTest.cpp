@@ -77,7 +77,7 @@ public:
                                              : QStringList();
     }
 
-    // The main window, the program's biggest visible window, active; empty
+    // The main window, the program's visible window with the main caption, active; empty
     // when it did not come up, with the windows seen in *seen.
     QString activeMainWindow(QStringList* seen) const
     {
@@ -87,9 +87,9 @@ public:
         while (window.isEmpty() && timer.elapsed() < 60000) {
             for (const QString& id :
                  xdotool({"search", "--onlyvisible", "--pid", QString::number(pid())}).split('\n', Qt::SkipEmptyParts)) {
-                const QString geometry = xdotool({"getwindowgeometry", id});
-                *seen << xdotool({"getwindowname", id}) + " " + geometry.simplified();
-                if (geometry.contains("570x"))
+                const QString name = xdotool({"getwindowname", id});
+                *seen << name + " " + xdotool({"getwindowgeometry", id}).simplified();
+                if (name.startsWith(QString::fromUtf8("充值小票打印软件")))
                     window = id;
             }
             if (window.isEmpty())
