@@ -100,6 +100,10 @@ TEST(ShowCommandThree, TheMainFormStartsMaximisedWithoutAMaximiseButtonAndNoLate
                    {0, static_cast<long>(probe.atomOf("_NET_WM_STATE_MAXIMIZED_VERT")),
                     static_cast<long>(probe.atomOf("_NET_WM_STATE_MAXIMIZED_HORZ")), 2, 0});
         EXPECT_TRUE(waitHere([&] { return !maximised(main); }));
+        // The form hears of the restore through its event loop, and reads the state when it
+        // does: it must have done so before the next request, or it sees that one's state.
+        waitHere([&] { return form->WindowState() != vcl::TWindowState::wsMaximized; });
+        QCoreApplication::processEvents();
         probe.tell(main, "_NET_WM_STATE",
                    {1, static_cast<long>(probe.atomOf("_NET_WM_STATE_MAXIMIZED_VERT")),
                     static_cast<long>(probe.atomOf("_NET_WM_STATE_MAXIMIZED_HORZ")), 2, 0});
