@@ -34,7 +34,7 @@ QString newJob(const QString& folder, const QStringList& before, int timeoutMs =
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name))
+        for (const QString& name : jobFilesIn(folder))
             if (!before.contains(name))
                 return QDir(folder).filePath(name);
         QThread::msleep(50);

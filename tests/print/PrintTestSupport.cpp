@@ -25,6 +25,15 @@ const char* stateName(CupsState state)
 }
 
 QString env(const QByteArray& name) { return QString::fromLocal8Bit(qgetenv(name.constData())); }
+
+// The CUPS client of this process asks the daemon at the socket, and names no
+// printer of its own.
+void pointClientAt(const QString& socket)
+{
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+}
 }  // namespace
 
 bool useCups(CupsState state)
@@ -32,17 +41,17 @@ bool useCups(CupsState state)
     const QString socket = env(QByteArray("VARNOCT_CUPS_") + stateName(state));
     if (socket.isEmpty())
         return false;
-    qputenv("CUPS_SERVER", socket.toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    pointClientAt(socket);
     return true;
 }
 
 QString jobFolder(CupsState state) { return env(QByteArray("VARNOCT_CUPS_OUT_") + stateName(state)); }
 
-QStringList jobFiles(CupsState state)
+QStringList jobFiles(CupsState state) { return jobFilesIn(jobFolder(state)); }
+
+QStringList jobFilesIn(const QString& folder)
 {
-    return QDir(jobFolder(state)).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
 }
 
 QString waitForJob(CupsState state, int jobId, int timeoutMs) { return waitForJobIn(jobFolder(state), jobId, timeoutMs); }
@@ -109,17 +118,9 @@ void PrivateCups::stop()
     }
 }
 
-void PrivateCups::use() const
-{
-    qputenv("CUPS_SERVER", socket().toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
-}
+void PrivateCups::use() const { pointClientAt(socket()); }
 
-QStringList PrivateCups::jobFiles() const
-{
-    return QDir(jobFolder()).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
-}
+QStringList PrivateCups::jobFiles() const { return jobFilesIn(jobFolder()); }
 
 QMap<QString, QString> jobInfo(const QString& pdfPath)
 {
