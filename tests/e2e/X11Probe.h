@@ -102,6 +102,8 @@ public:
     ~ProgramRun();
     qint64 pid() const { return process_.processId(); }
     QProcess& process() { return process_; }
+    // A file in the program's folder (its data.mdb, say).
+    QString file(const QString& name) const { return folder_.filePath(name); }
 
 private:
     QTemporaryDir folder_;

@@ -4,12 +4,11 @@
 // service that stops and comes back.
 
 #include "PrintTestSupport.h"
+#include "X11Probe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,13 +19,11 @@ using namespace printtest;
 
 namespace {
 
-QString xdotool(const QStringList& args)
-{
-    QProcess process;
-    process.start("xdotool", args);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+// The private display of scripts/test.sh, with its window manager: the keys
+// go where a desktop sends them, to the window that has the focus.
+QString testDisplay() { return qEnvironmentVariable("VARNOCT_TEST_DISPLAY"); }
+
+QString xdotool(const QStringList& args) { return e2e::xdotool(testDisplay(), args); }
 
 // The newest job file in the folder that was not there before.
 QString newJob(const QString& folder, const QStringList& before, int timeoutMs = 20000)
@@ -48,31 +45,14 @@ QString newJob(const QString& folder, const QStringList& before, int timeoutMs =
 class Program {
 public:
     Program(const QString& display, const QString& cupsServer)
+        : run_(display, {"CUPS_SERVER=" + cupsServer, "VARNOCT_TEST_BOX_LOG=" + boxLog()})
     {
-        const QString built = QFileInfo(VARNOCT_PROGRAM).absolutePath();
-        const QString program = folder_.filePath("Varnoct");
-        QFile::copy(VARNOCT_PROGRAM, program);
-        QFile::copy(built + "/data.mdb", database());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display);
-        env.insert("CUPS_SERVER", cupsServer);
-        env.insert("VARNOCT_TEST_BOX_LOG", folder_.filePath("boxes.log"));
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(folder_.path());
-        process_.start(program, {});
     }
-    ~Program()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
-    qint64 pid() const { return process_.processId(); }
-    QString database() const { return folder_.filePath("data.mdb"); }
+    qint64 pid() const { return run_.pid(); }
+    QString database() const { return run_.file("data.mdb"); }
     QStringList boxes() const
     {
-        QFile log(folder_.filePath("boxes.log"));
+        QFile log(boxLog());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
                                              : QStringList();
     }
@@ -104,8 +84,10 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
-    QProcess process_;
+    QString boxLog() const { return logs_.filePath("boxes.log"); }
+
+    QTemporaryDir logs_;
+    e2e::ProgramRun run_;
 };
 
 void type(const QString& text)
@@ -118,16 +100,6 @@ void enter()
 {
     xdotool({"key", "Return"});
     QThread::msleep(150);
-}
-
-// The private display of scripts/test.sh, with its window manager: the keys
-// go where a desktop sends them, to the window that has the focus.
-QString testDisplay()
-{
-    const QString display = qEnvironmentVariable("VARNOCT_TEST_DISPLAY");
-    if (!display.isEmpty())
-        qputenv("DISPLAY", display.toLocal8Bit());
-    return display;
 }
 
 QByteArray fileBytes(const QString& path)
