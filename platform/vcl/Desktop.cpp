@@ -107,14 +107,13 @@ void tellWindowManager(xcb_connection_t* c, xcb_window_t window, const char* typ
     xcb_flush(c);
 }
 
-std::optional<QMargins> extentsOf(xcb_connection_t* c, xcb_window_t window, bool* present = nullptr)
+// The frame the window manager has reported on the window; nothing where it has reported none.
+std::optional<QMargins> reportedExtents(xcb_connection_t* c, xcb_window_t window)
 {
     // The hint's order is left, right, top, bottom.
     const auto v = property(c, window, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (present)
-        *present = v.size() == 4;
     if (v.size() != 4)
-        return QMargins();
+        return std::nullopt;
     return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
 }
 
@@ -160,7 +159,7 @@ std::optional<QMargins> frameExtents(const QWidget* window)
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
     if (!id)
         return QMargins();
-    return extentsOf(c, id);
+    return reportedExtents(c, id).value_or(QMargins());
 }
 
 std::optional<QMargins> expectedFrameExtents(QWidget* window)
@@ -170,16 +169,14 @@ std::optional<QMargins> expectedFrameExtents(QWidget* window)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (mapped(c, id) || !supported(c, rootOf(c, id), "_NET_REQUEST_FRAME_EXTENTS"))
-        return extentsOf(c, id);
+        return reportedExtents(c, id).value_or(QMargins());
     // Whatever an earlier mapping left is dropped, so that only the answer counts.
     xcb_delete_property(c, id, atom(c, "_NET_FRAME_EXTENTS"));
     tellWindowManager(c, id, "_NET_REQUEST_FRAME_EXTENTS", {0, 0, 0, 0, 0});
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 300) {
-        bool present = false;
-        auto extents = extentsOf(c, id, &present);
-        if (present)
+        if (auto extents = reportedExtents(c, id))
             return extents;
         QThread::msleep(2);
     }
