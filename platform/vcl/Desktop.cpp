@@ -266,7 +266,8 @@ void watch(QWidget* window, QObject* context, std::function<void(Change)> callba
     if (!c)
         return;
     static Watcher watcher;
-    static QCoreApplication* installedOn = nullptr;
+    // Empty once that application is gone, so that a later one at the same address gets the filter too.
+    static QPointer<QCoreApplication> installedOn;
     if (installedOn != QCoreApplication::instance()) {
         installedOn = QCoreApplication::instance();
         installedOn->installNativeEventFilter(&watcher);
