@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace printtest {
 
 namespace {
@@ -97,6 +100,8 @@ QString PrivateCups::start()
     };
     if (QString error = tool({QStringLiteral("configure"), dir_}); !error.isEmpty())
         return error;
+    // Should the test die without its destructors (a crash, a sanitizer's abort), the daemon goes with it.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.setStandardOutputFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
     daemon_.setStandardErrorFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
     daemon_.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/etc/cupsd.conf"),
