@@ -85,8 +85,10 @@ QString PrivateCups::start()
 {
     if (running())
         return {};
-    if (QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-            .isEmpty())
+    // In the system's folders, which a normal user's PATH does not name on Debian.
+    const QString cupsd =
+        QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (cupsd.isEmpty())
         return QStringLiteral("cupsd is not installed");
     const auto tool = [this](const QStringList& args) {
         QProcess process;
@@ -104,8 +106,8 @@ QString PrivateCups::start()
     daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.setStandardOutputFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
     daemon_.setStandardErrorFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
-    daemon_.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/etc/cupsd.conf"),
-                                            QStringLiteral("-s"), dir_ + QStringLiteral("/etc/cups-files.conf")});
+    daemon_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/etc/cupsd.conf"),
+                          QStringLiteral("-s"), dir_ + QStringLiteral("/etc/cups-files.conf")});
     if (!daemon_.waitForStarted(10000))
         return QStringLiteral("cupsd did not start: ") + daemon_.errorString();
     // Adding the queues again after a restart changes nothing.
