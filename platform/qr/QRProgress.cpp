@@ -1,12 +1,12 @@
 #include "QRProgress.h"
 
+#include "Desktop.h"
 #include "Printers.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
+#include <QShowEvent>
 
 namespace qr {
 
@@ -33,8 +33,13 @@ TQRProgressForm::TQRProgressForm(vcl::TPrinter* printer, QWidget* parent)
         if (printer_)
             printer_->RequestCancel();
     });
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+}
+
+void TQRProgressForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        vcl::desktop::centreOnScreen(this);
 }
 
 void TQRProgressForm::setProgress(int percent, const QString& status)

@@ -25,6 +25,10 @@ public:
     QString status() const;
     QPushButton* cancelButton() const { return cancel_; }
 
+protected:
+    // The window stands centred on the screen, its frame included.
+    void showEvent(QShowEvent* event) override;
+
 private:
     vcl::TPrinter* printer_;
     QProgressBar* bar_;

@@ -1,11 +1,14 @@
 #include "Dialogs.h"
 
+#include "Desktop.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <utility>
@@ -50,13 +53,27 @@ QMessageBox::Icon qtIcon(BoxIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box stands centred on the screen, frame and title bar included, whichever window it belongs to.
+class CentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);  // the box takes its final size here
+        if (!event->spontaneous())
+            desktop::centreOnScreen(this);
+    }
+};
+
 }  // namespace
 
 void setBoxObserver(BoxObserver o) { observer() = std::move(o); }
 
 int showMessageBox(const BoxSpec& spec)
 {
-    QMessageBox box(qtIcon(spec.icon), spec.title, spec.text, QMessageBox::NoButton, QApplication::activeWindow());
+    CentredBox box(qtIcon(spec.icon), spec.title, spec.text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(spec.taskModal ? Qt::ApplicationModal : Qt::WindowModal);
     if (!box.parentWidget())
         box.setWindowModality(Qt::ApplicationModal);

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 
 namespace vcl {
 
@@ -190,8 +191,41 @@ void TFlatEdit::setStoredProperty(const std::string& name, const layout::Value& 
 // ---- TFlatComboBox
 
 namespace {
+
 constexpr int arrowButtonWidth = 16;
+
+// The edit field inside the 3-px frame, and the drop-down button at the right end.
+QRect editFieldRect(const QSize& box)
+{
+    return QRect(3, 3, std::max(0, box.width() - 6 - arrowButtonWidth), std::max(0, box.height() - 6));
 }
+QRect arrowButtonRect(const QSize& box) { return QRect(box.width() - 1 - arrowButtonWidth, 1, arrowButtonWidth, box.height() - 2); }
+
+// Tells the toolkit where the box's parts lie: the edit field, and around it the
+// drop-down button and the frame, which answer a click as the arrow does. The
+// toolkit's combo box then opens its list on that click and keeps it open past
+// the release of the same click.
+class FlatComboStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        if (control == CC_ComboBox && part == SC_ComboBoxEditField)
+            return editFieldRect(option->rect.size());
+        if (control == CC_ComboBox && part == SC_ComboBoxArrow)
+            return arrowButtonRect(option->rect.size());
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
+                                     const QWidget* widget) const override
+    {
+        if (control == CC_ComboBox && option->rect.contains(point))
+            return editFieldRect(option->rect.size()).contains(point) ? SC_ComboBoxEditField : SC_ComboBoxArrow;
+        return QProxyStyle::hitTestComplexControl(control, option, point, widget);
+    }
+};
+
+}  // namespace
 
 class FlatCombo : public QComboBox {
 public:
@@ -201,16 +235,19 @@ public:
         setInsertPolicy(QComboBox::NoInsert);
         setFrame(false);
         lineEdit()->setFrame(false);
+        auto* style = new FlatComboStyle;
+        style->setParent(this);
+        setStyle(style);
         view()->installEventFilter(this);
     }
     bool open = false;
     void setOwner(TFlatComboBox* owner) { owner_ = owner; }
 
-    QRect buttonRect() const { return QRect(width() - 1 - arrowButtonWidth, 1, arrowButtonWidth, height() - 2); }
+    QRect buttonRect() const { return arrowButtonRect(size()); }
     void placeEdit()
     {
         if (lineEdit())
-            lineEdit()->setGeometry(3, 3, std::max(0, width() - 6 - arrowButtonWidth), std::max(0, height() - 6));
+            lineEdit()->setGeometry(editFieldRect(size()));
     }
     void showPopup() override
     {
@@ -287,17 +324,6 @@ protected:
     {
         QComboBox::changeEvent(e);
         placeEdit();
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && buttonRect().contains(e->position().toPoint())) {
-            if (open)
-                hidePopup();
-            else
-                showPopup();
-            return;
-        }
-        QComboBox::mousePressEvent(e);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Desktop.h"
 #include "Dialogs.h"
 #include "EventGuard.h"
 #include "Fonts.h"
@@ -11,8 +12,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
@@ -44,13 +47,17 @@ void onTerminateSignal(int)
 
 }  // namespace
 
-// The application's own window: the taskbar entry, with the application's title and icon.
+// The application's own window: the taskbar entry, with the application's
+// title and icon. It is mapped, so that a taskbar lists it, but shows nothing
+// and takes no click; whoever activates it (a taskbar click, Alt+Tab, a request
+// from outside) is handed on to the main form, restored first where it is minimised.
 class ApplicationWindow : public QWidget {
 public:
     ApplicationWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
         setAttribute(Qt::WA_DeleteOnClose, false);
-        setGeometry(-100, -100, 1, 1);
+        setGeometry(0, 0, 1, 1);
+        desktop::makeInvisible(this);
     }
 
 protected:
@@ -63,8 +70,54 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) && Application)
-            Application->Restore();
+        if (!Application)
+            return;
+        if (event->type() == QEvent::WindowStateChange) {
+            if (Application->byTheUser(event, Application->entryRequest_))
+                isMinimized() ? Application->Minimize() : Application->Restore();
+        } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            // Activating a minimised entry restores it; the window manager may say so just after.
+            if (!isMinimized())
+                Application->Restore();
+            else
+                QTimer::singleShot(100, this, [this] {
+                    if (Application && isActiveWindow() && !isMinimized())
+                        Application->Restore();
+                });
+        }
+    }
+    // Keys that reach this window before the main form has taken over go on to the field they were meant for.
+    void keyPressEvent(QKeyEvent* event) override { passOn(event); }
+    void keyReleaseEvent(QKeyEvent* event) override { passOn(event); }
+
+private:
+    static void passOn(QKeyEvent* event)
+    {
+        QWidget* target = QApplication::activeModalWidget();
+        if (!target && Application && Application->MainForm())
+            target = Application->MainForm()->window();
+        if (!target || !target->isVisible())
+            return;
+        if (QWidget* focus = target->focusWidget())
+            target = focus;
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+        QCoreApplication::sendEvent(target, &copy);
+    }
+};
+
+// The main form's window, minimised or restored by the user, takes the taskbar entry with it.
+class MainWindowFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && Application)
+            Application->mainFormStateChanged(event);
+        return false;
     }
 };
 
@@ -233,36 +286,79 @@ void TApplication::showMainForm(int command)
     main->winId();
     if (main->windowHandle() && handle_->windowHandle())
         main->windowHandle()->setTransientParent(handle_->windowHandle());
+    main->installEventFilter(new MainWindowFollower(handle_));
     if (command == 7) {
         // Minimised without activation: only the taskbar entry until the user restores the program.
         showMainOnRestore_ = true;
+        changingState_ = true;
         handle_->showMinimized();
+        changingState_ = false;
         return;
     }
     handle_->show();
     if (command == 3)
-        main->setWindowState(Qt::WindowMaximized);
+        mainForm_->setWindowState(TWindowState::wsMaximized);
     mainForm_->Show();
 }
 
 void TApplication::Minimize()
 {
-    if (handle_)
-        handle_->showMinimized();
-    if (mainForm_)
-        mainForm_->window()->hide();
-    showMainOnRestore_ = true;
+    setMinimised(handle_, true, entryRequest_);
+    if (mainForm_ && mainForm_->window()->isVisible())
+        setMinimised(mainForm_->window(), true, mainRequest_);
 }
 
 void TApplication::Restore()
 {
-    if (!showMainOnRestore_ || !mainForm_)
+    if (!mainForm_)
         return;
-    showMainOnRestore_ = false;
-    if (handle_ && handle_->windowState() & Qt::WindowMinimized)
-        handle_->setWindowState(Qt::WindowNoState);
-    mainForm_->window()->setWindowState(Qt::WindowNoState);
-    mainForm_->Show();
+    setMinimised(handle_, false, entryRequest_);
+    QWidget* main = mainForm_->window();
+    if (showMainOnRestore_) {
+        showMainOnRestore_ = false;
+        mainForm_->setWindowState(TWindowState::wsNormal);
+        mainForm_->Show();
+        return;
+    }
+    if (!main->isVisible())
+        return;
+    setMinimised(main, false, mainRequest_);
+    // A box that blocks the program keeps the focus it has.
+    QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main;
+    target->raise();
+    target->activateWindow();
+}
+
+void TApplication::mainFormStateChanged(QEvent* event)
+{
+    if (!handle_ || !mainForm_ || showMainOnRestore_)
+        return;
+    QWidget* main = mainForm_->window();
+    if (byTheUser(event, mainRequest_))
+        setMinimised(handle_, main->isMinimized(), entryRequest_);
+}
+
+void TApplication::setMinimised(QWidget* window, bool on, StateRequest& request)
+{
+    if (!window || window->isMinimized() == on)
+        return;
+    request.pending = true;
+    request.age.start();
+    changingState_ = true;
+    window->setWindowState(on ? window->windowState() | Qt::WindowMinimized : window->windowState() & ~Qt::WindowMinimized);
+    changingState_ = false;
+}
+
+bool TApplication::byTheUser(QEvent* event, StateRequest& request)
+{
+    if (!event->spontaneous())
+        return !changingState_;  // the program's own request, unless it is one of ours
+    // The first report after we asked something of the window is the window system's answer
+    // (some answer every request, some only where it came out otherwise); an answer takes the
+    // window system a moment, a user longer. What comes after is the user's.
+    const bool answer = request.pending && request.age.elapsed() <= 500;
+    request.pending = false;
+    return !answer;
 }
 
 void TApplication::Terminate()

@@ -4,12 +4,14 @@
 //
 // The main form is the first form created through CreateForm. Its window stays
 // off the taskbar: the taskbar shows the application's own window, with the
-// application's title and icon. Closing the main form terminates the loop;
+// application's title and icon, which is never seen and hands whoever activates
+// it on to the main form; minimising either minimises both. Closing the main form terminates the loop;
 // ending the desktop session (or SIGTERM) terminates it without any close handler.
 
 #include "TComponent.h"
 #include "TForm.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -59,7 +61,10 @@ public:
     void Run();
     void Terminate();
     void ProcessMessages();
+    // Minimises the taskbar entry and the main form with it.
     void Minimize();
+    // Brings the program back from its taskbar entry: the entry and the main
+    // form are restored, and the main form (or a box that blocks it) is activated.
     void Restore();
     // The desktop session ends: agree, mark terminated, leave the loop; no close handler runs.
     void EndSession();
@@ -73,7 +78,17 @@ public:
     QWidget* Handle() const { return handle_; }
 
 private:
+    // What we last asked of a window's minimised state, until the window system has answered it.
+    struct StateRequest {
+        bool pending = false;
+        QElapsedTimer age;
+    };
     void showMainForm(int showCommand);
+    void mainFormStateChanged(QEvent* event);
+    void setMinimised(QWidget* window, bool on, StateRequest& request);
+    // Whether a change of a window's state came from the user (or the window manager, or the
+    // program's own code), not as the answer to our own keeping of the two windows in step.
+    bool byTheUser(QEvent* event, StateRequest& request);
     QString title_;
     QString exeName_;
     QIcon icon_;
@@ -82,8 +97,11 @@ private:
     bool terminated_ = false;
     bool running_ = false;
     bool showMainOnRestore_ = false;
+    bool changingState_ = false;
+    StateRequest entryRequest_, mainRequest_;
     bool ownsSignal_ = false;
     friend class ApplicationWindow;
+    friend class MainWindowFollower;
 };
 
 extern TApplication* Application;

@@ -205,9 +205,13 @@ void TControl::appearanceChanged()
         return;
     QPalette pal = widget_->palette();
     pal.setColor(QPalette::Window, color_);
-    pal.setColor(QPalette::WindowText, fontColor_);
-    pal.setColor(QPalette::Text, fontColor_);
-    pal.setColor(QPalette::ButtonText, fontColor_);
+    // The font's colour is the enabled text's; a disabled control's text takes the desktop's disabled style.
+    const QPalette desktop = QApplication::palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        pal.setColor(QPalette::Active, role, fontColor_);
+        pal.setColor(QPalette::Inactive, role, fontColor_);
+        pal.setColor(QPalette::Disabled, role, desktop.color(QPalette::Disabled, role));
+    }
     widget_->setPalette(pal);
     widget_->setFont(font_);
     widget_->update();

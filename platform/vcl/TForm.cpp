@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Desktop.h"
 #include "EventGuard.h"
 #include "Graphics.h"
 #include "TApplication.h"
@@ -73,6 +74,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner)
     SetBounds(0, 0, 320, 240);
     TControl::setVisible(false);
     applyWindowFlags();
+    desktop::watch(window, this, [this](desktop::Change change) { desktopChanged(change); });
 }
 
 TForm::~TForm()
@@ -122,26 +124,68 @@ void TForm::SetBounds(int left, int top, int width, int height)
 {
     TControl::SetBounds(left, top, width, height);  // no parent: only records the values
     if (QWidget* w = widget()) {
-        w->move(left, top);  // a window's position is that of its frame
         applyOuterSize();
+        w->move(left, top);  // a window's position is that of its frame (after the resize, which can forget that)
     }
 }
 
-void TForm::applyOuterSize()
+QMargins TForm::frame() const
+{
+    if (auto extents = desktop::frameExtents(widget()))
+        return *extents;
+    const QWidget* w = widget();
+    const QRect outer = w->frameGeometry(), inner = w->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void TForm::applyOuterSize(std::optional<QMargins> frameNow)
 {
     QWidget* w = widget();
     if (w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
         return;  // resizing would drop the state; the stored size comes back with the normal state
-    QSize frame = w->frameGeometry().size() - w->geometry().size();
-    w->resize(std::max(1, Width() - frame.width()), std::max(1, Height() - frame.height()));
+    const QMargins m = frameNow ? *frameNow : frame();
+    appliedClientSize_ = QSize(std::max(1, Width() - m.left() - m.right()), std::max(1, Height() - m.top() - m.bottom()));
+    w->resize(appliedClientSize_);
 }
 
 void TForm::windowShown()
 {
-    applyOuterSize();  // the frame's size is known only once the window is up
+    QWidget* w = widget();
+    // A form's window belongs to the application's, which alone stands on the taskbar.
+    if (Application && Application->Handle())
+        desktop::skipTaskbar(w);
+    // The outer size and place hold the frame, which the window manager can tell before the
+    // window is up: the client area is placed inside it, where the frame will leave it.
+    const QPoint framePlace = w->pos();
+    const auto expected = desktop::expectedFrameExtents(w);
+    applyOuterSize(expected);
+    if (expected && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        w->setGeometry(QRect(framePlace + QPoint(expected->left(), expected->top()), appliedClientSize_));
     updateScrollExtent();
     if (OnShow)
         guarded([&] { OnShow(this); });
+}
+
+void TForm::desktopChanged(desktop::Change change)
+{
+    QWidget* w = widget();
+    if (change == desktop::Change::FrameExtents) {
+        // A frame that comes or changes later keeps the outer size, unless the user has resized the window.
+        if (w->isVisible() && w->size() == appliedClientSize_)
+            applyOuterSize(desktop::frameExtents(w));
+        return;
+    }
+    if (desktop::maximised(w)) {
+        // Without a maximise button neither the window manager's menu, a double click on the
+        // title bar nor a request from outside may maximise it; the program itself may.
+        if (!(borderIcons_ & biMaximize) && !maximiseRequested_)
+            desktop::unmaximise(w);
+        else
+            maximisedSeen_ = true;
+    } else if (maximisedSeen_) {
+        maximiseRequested_ = maximisedSeen_ = false;
+    }
 }
 
 void TForm::Close()
@@ -177,10 +221,9 @@ void TForm::setClientSize(int width, int height)
 {
     clientWidth_ = width;
     clientHeight_ = height;
-    QWidget* w = widget();
-    QSize frame = w->frameGeometry().size() - w->geometry().size();
-    TControl::SetBounds(Left(), Top(), width + frame.width(), height + frame.height());
-    w->resize(width, height);
+    const QMargins m = frame();
+    TControl::SetBounds(Left(), Top(), width + m.left() + m.right(), height + m.top() + m.bottom());
+    widget()->resize(width, height);
 }
 
 void TForm::setAutoScroll(bool on)
@@ -229,6 +272,8 @@ TWindowState TForm::WindowState() const
 
 void TForm::setWindowState(TWindowState state)
 {
+    if (state == TWindowState::wsMaximized)
+        maximiseRequested_ = true;
     switch (state) {
     case TWindowState::wsNormal: widget()->setWindowState(Qt::WindowNoState); break;
     case TWindowState::wsMinimized: widget()->setWindowState(Qt::WindowMinimized); break;

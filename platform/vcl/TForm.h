@@ -8,10 +8,15 @@
 // decides: none keeps the form, the main form ends the application, any other
 // form hides, minimises or frees itself on a later turn of the event loop.
 
+#include "Desktop.h"
 #include "Layout.h"
 #include "TControl.h"
 
 #include <QIcon>
+#include <QMargins>
+#include <QSize>
+
+#include <optional>
 
 namespace vcl {
 
@@ -100,13 +105,19 @@ private:
     void applyWindowFlags();
     void updateScrollExtent();
     void windowShown();
-    void applyOuterSize();
+    // The frame around the window as it stands now (the window manager's word where there is one).
+    QMargins frame() const;
+    void applyOuterSize(std::optional<QMargins> frameNow = std::nullopt);
+    void desktopChanged(desktop::Change change);
 
     QWidget* content_ = nullptr;
     unsigned borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     std::string borderStyle_ = "bsSizeable";
     int clientWidth_ = 0, clientHeight_ = 0;
     QIcon icon_;
+    QSize appliedClientSize_;
+    bool maximiseRequested_ = false;
+    bool maximisedSeen_ = false;
     bool destroying_ = false;
 };
 

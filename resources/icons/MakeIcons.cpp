@@ -19,15 +19,11 @@
 
 namespace {
 
-enum class Scene { Computers, ReceiptPrinter };
+// A scene paints itself on a canvas of 48 x 48 units, whatever the image's size.
+using Scene = void (*)(QPainter&);
 
-QImage drawComputers(int size)
+void paintComputers(QPainter& p)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, size >= 32);
-    p.scale(size / 48.0, size / 48.0);
     // The globe, behind.
     p.setPen(QPen(QColor(0x10, 0x30, 0x90), 1.2));
     p.setBrush(QColor(0x30, 0x70, 0xE0));
@@ -61,17 +57,10 @@ QImage drawComputers(int size)
     QPolygonF base;
     base << QPointF(4, 40) << QPointF(36, 40) << QPointF(32, 45) << QPointF(2, 45);
     p.drawPolygon(base);
-    p.end();
-    return image;
 }
 
-QImage drawReceiptPrinter(int size)
+void paintReceiptPrinter(QPainter& p)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, size >= 32);
-    p.scale(size / 48.0, size / 48.0);
     // The receipt, out of the top, with its printed lines.
     p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
     p.setBrush(Qt::white);
@@ -90,13 +79,18 @@ QImage drawReceiptPrinter(int size)
     p.drawEllipse(QRectF(35, 36, 4, 4));
     p.setBrush(QColor(0xA0, 0xA8, 0xB8));
     p.drawRect(QRectF(8, 36, 20, 3));
-    p.end();
-    return image;
 }
 
 QImage drawScene(Scene scene, int size)
 {
-    return scene == Scene::Computers ? drawComputers(size) : drawReceiptPrinter(size);
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, size >= 32);
+    p.scale(size / 48.0, size / 48.0);
+    scene(p);
+    p.end();
+    return image;
 }
 
 std::vector<QRgb> vgaPalette()
@@ -232,9 +226,9 @@ int main(int argc, char** argv)
         return 2;
     }
     QGuiApplication app(argc, argv);
-    bool ok = writeIcon(argv[1], Scene::Computers,
+    bool ok = writeIcon(argv[1], paintComputers,
                         {{32, 4}, {16, 4}, {48, 8}, {32, 8}, {16, 8}, {48, 32}, {32, 32}, {16, 32}});
-    ok = writeIcon(argv[2], Scene::Computers, {{32, 4}}) && ok;
-    ok = writeIcon(argv[3], Scene::ReceiptPrinter, {{32, 4}, {16, 4}, {32, 32}, {16, 32}}) && ok;
+    ok = writeIcon(argv[2], paintComputers, {{32, 4}}) && ok;
+    ok = writeIcon(argv[3], paintReceiptPrinter, {{32, 4}, {16, 4}, {32, 32}, {16, 32}}) && ok;
     return ok ? 0 : 1;
 }

@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -590,21 +591,29 @@ class LockHolder {
 public:
     explicit LockHolder(const QString& file)
     {
+        // The child of a process with threads may only make system calls: a
+        // lock another thread held at the fork stays held in the child, so
+        // whatever allocates is done before it.
+        const QByteArray path = QFile::encodeName(file);
         int ready[2];
         if (::pipe(ready) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-            char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            ::close(ready[0]);
+            const int fd = ::open(path.constData(), O_RDONLY);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
             (void)::write(ready[1], &ok, 1);
             for (;;)
                 ::pause();
         }
-        char ok = 'n';
-        (void)::read(ready[0], &ok, 1);
-        ::close(ready[0]);
+        // Only the child keeps the writing end, so a child that dies before
+        // it answers (or none at all) ends the read instead of blocking it.
         ::close(ready[1]);
+        char ok = 'n';
+        while (pid_ > 0 && ::read(ready[0], &ok, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
         held_ = ok == 'y';
     }
     ~LockHolder()

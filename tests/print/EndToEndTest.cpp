@@ -4,12 +4,11 @@
 // service that stops and comes back.
 
 #include "PrintTestSupport.h"
+#include "X11Probe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,13 +19,11 @@ using namespace printtest;
 
 namespace {
 
-QString xdotool(const QStringList& args)
-{
-    QProcess process;
-    process.start("xdotool", args);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+// The private display of scripts/test.sh, with its window manager: the keys
+// go where a desktop sends them, to the window that has the focus.
+QString testDisplay() { return qEnvironmentVariable("VARNOCT_TEST_DISPLAY"); }
+
+QString xdotool(const QStringList& args) { return e2e::xdotool(testDisplay(), args); }
 
 // The newest job file in the folder that was not there before.
 QString newJob(const QString& folder, const QStringList& before, int timeoutMs = 20000)
@@ -34,7 +31,7 @@ QString newJob(const QString& folder, const QStringList& before, int timeoutMs =
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name))
+        for (const QString& name : jobFilesIn(folder))
             if (!before.contains(name))
                 return QDir(folder).filePath(name);
         QThread::msleep(50);
@@ -48,36 +45,19 @@ QString newJob(const QString& folder, const QStringList& before, int timeoutMs =
 class Program {
 public:
     Program(const QString& display, const QString& cupsServer)
+        : run_(display, {"CUPS_SERVER=" + cupsServer, "VARNOCT_TEST_BOX_LOG=" + boxLog()})
     {
-        const QString built = QFileInfo(VARNOCT_PROGRAM).absolutePath();
-        const QString program = folder_.filePath("Varnoct");
-        QFile::copy(VARNOCT_PROGRAM, program);
-        QFile::copy(built + "/data.mdb", database());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display);
-        env.insert("CUPS_SERVER", cupsServer);
-        env.insert("VARNOCT_TEST_BOX_LOG", folder_.filePath("boxes.log"));
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(folder_.path());
-        process_.start(program, {});
     }
-    ~Program()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
-    qint64 pid() const { return process_.processId(); }
-    QString database() const { return folder_.filePath("data.mdb"); }
+    qint64 pid() const { return run_.pid(); }
+    QString database() const { return run_.file("data.mdb"); }
     QStringList boxes() const
     {
-        QFile log(folder_.filePath("boxes.log"));
+        QFile log(boxLog());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
                                              : QStringList();
     }
 
-    // The main window, the program's biggest visible window, active; empty
+    // The main window, the program's visible window with the main caption, active; empty
     // when it did not come up, with the windows seen in *seen.
     QString activeMainWindow(QStringList* seen) const
     {
@@ -87,9 +67,9 @@ public:
         while (window.isEmpty() && timer.elapsed() < 60000) {
             for (const QString& id :
                  xdotool({"search", "--onlyvisible", "--pid", QString::number(pid())}).split('\n', Qt::SkipEmptyParts)) {
-                const QString geometry = xdotool({"getwindowgeometry", id});
-                *seen << xdotool({"getwindowname", id}) + " " + geometry.simplified();
-                if (geometry.contains("570x"))
+                const QString name = xdotool({"getwindowname", id});
+                *seen << name + " " + xdotool({"getwindowgeometry", id}).simplified();
+                if (name.startsWith(QString::fromUtf8("充值小票打印软件")))
                     window = id;
             }
             if (window.isEmpty())
@@ -104,8 +84,10 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
-    QProcess process_;
+    QString boxLog() const { return logs_.filePath("boxes.log"); }
+
+    QTemporaryDir logs_;
+    e2e::ProgramRun run_;
 };
 
 void type(const QString& text)
@@ -118,16 +100,6 @@ void enter()
 {
     xdotool({"key", "Return"});
     QThread::msleep(150);
-}
-
-// The private display of scripts/test.sh, with its window manager: the keys
-// go where a desktop sends them, to the window that has the focus.
-QString testDisplay()
-{
-    const QString display = qEnvironmentVariable("VARNOCT_TEST_DISPLAY");
-    if (!display.isEmpty())
-        qputenv("DISPLAY", display.toLocal8Bit());
-    return display;
 }
 
 QByteArray fileBytes(const QString& path)

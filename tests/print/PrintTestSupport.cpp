@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace printtest {
 
 namespace {
@@ -25,6 +28,15 @@ const char* stateName(CupsState state)
 }
 
 QString env(const QByteArray& name) { return QString::fromLocal8Bit(qgetenv(name.constData())); }
+
+// The CUPS client of this process asks the daemon at the socket, and names no
+// printer of its own.
+void pointClientAt(const QString& socket)
+{
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+}
 }  // namespace
 
 bool useCups(CupsState state)
@@ -32,17 +44,17 @@ bool useCups(CupsState state)
     const QString socket = env(QByteArray("VARNOCT_CUPS_") + stateName(state));
     if (socket.isEmpty())
         return false;
-    qputenv("CUPS_SERVER", socket.toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    pointClientAt(socket);
     return true;
 }
 
 QString jobFolder(CupsState state) { return env(QByteArray("VARNOCT_CUPS_OUT_") + stateName(state)); }
 
-QStringList jobFiles(CupsState state)
+QStringList jobFiles(CupsState state) { return jobFilesIn(jobFolder(state)); }
+
+QStringList jobFilesIn(const QString& folder)
 {
-    return QDir(jobFolder(state)).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
 }
 
 QString waitForJob(CupsState state, int jobId, int timeoutMs) { return waitForJobIn(jobFolder(state), jobId, timeoutMs); }
@@ -73,8 +85,10 @@ QString PrivateCups::start()
 {
     if (running())
         return {};
-    if (QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-            .isEmpty())
+    // In the system's folders, which a normal user's PATH does not name on Debian.
+    const QString cupsd =
+        QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (cupsd.isEmpty())
         return QStringLiteral("cupsd is not installed");
     const auto tool = [this](const QStringList& args) {
         QProcess process;
@@ -88,10 +102,12 @@ QString PrivateCups::start()
     };
     if (QString error = tool({QStringLiteral("configure"), dir_}); !error.isEmpty())
         return error;
+    // Should the test die without its destructors (a crash, a sanitizer's abort), the daemon goes with it.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.setStandardOutputFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
     daemon_.setStandardErrorFile(dir_ + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
-    daemon_.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/etc/cupsd.conf"),
-                                            QStringLiteral("-s"), dir_ + QStringLiteral("/etc/cups-files.conf")});
+    daemon_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/etc/cupsd.conf"),
+                          QStringLiteral("-s"), dir_ + QStringLiteral("/etc/cups-files.conf")});
     if (!daemon_.waitForStarted(10000))
         return QStringLiteral("cupsd did not start: ") + daemon_.errorString();
     // Adding the queues again after a restart changes nothing.
@@ -109,17 +125,9 @@ void PrivateCups::stop()
     }
 }
 
-void PrivateCups::use() const
-{
-    qputenv("CUPS_SERVER", socket().toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
-}
+void PrivateCups::use() const { pointClientAt(socket()); }
 
-QStringList PrivateCups::jobFiles() const
-{
-    return QDir(jobFolder()).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name);
-}
+QStringList PrivateCups::jobFiles() const { return jobFilesIn(jobFolder()); }
 
 QMap<QString, QString> jobInfo(const QString& pdfPath)
 {

@@ -20,7 +20,9 @@ enum class CupsState { NoPrinter, NoDefault, Default };
 bool useCups(CupsState state);
 // The folder where the daemon of that state keeps its jobs.
 QString jobFolder(CupsState state);
+// The job files (job-ID.pdf) a daemon has kept, by name.
 QStringList jobFiles(CupsState state);
+QStringList jobFilesIn(const QString& folder);
 
 // The PDF of a job once the spooler has written it, or empty after the timeout.
 QString waitForJob(CupsState state, int jobId, int timeoutMs = 20000);

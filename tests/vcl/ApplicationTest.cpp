@@ -14,27 +14,11 @@
 #include <gtest/gtest.h>
 
 using vcl::TApplication;
+using vcltest::runWith;
+using vcltest::ScopedApplication;
 using namespace vcl::layout;
 
 namespace {
-
-// A second application object for tests that need a fresh main form; the shared one comes back after.
-class ScopedApplication {
-public:
-    ScopedApplication() : previous_(vcl::Application), app_(new TApplication) {}
-    ~ScopedApplication()
-    {
-        delete app_;
-        vcl::Application = previous_;
-        vcl::setExceptionHandler([](std::exception_ptr e) { vcl::Application->HandleException(nullptr, e); });
-    }
-    TApplication* operator->() const { return app_; }
-    TApplication* get() const { return app_; }
-
-private:
-    TApplication* previous_;
-    TApplication* app_;
-};
 
 const Node plainForm{"TTestForm", "PlainForm", {{"Caption", "plain"}}, {}};
 
@@ -243,16 +227,6 @@ struct RunProbe {
         app->CreateForm(form);
     }
 };
-
-// Runs the loop; check() runs on its first turn and must end it.
-void runWith(TApplication* app, int showCommand, std::function<void()> check)
-{
-    vcl::setStartupShowCommand(showCommand);
-    QTimer::singleShot(0, [check] { check(); });
-    app->Run();
-    vcl::setStartupShowCommand(10);
-    rtl::resetProgramState();
-}
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "VclTestEnvironment.h"
 
+#include "EventGuard.h"
 #include "PlatformUnits.h"
+#include "Program.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,24 @@ BoxRecorder::BoxRecorder()
 }
 
 BoxRecorder::~BoxRecorder() { vcl::setBoxObserver(nullptr); }
+
+ScopedApplication::ScopedApplication() : previous_(vcl::Application), app_(new vcl::TApplication) {}
+
+ScopedApplication::~ScopedApplication()
+{
+    delete app_;
+    vcl::Application = previous_;
+    vcl::setExceptionHandler([](std::exception_ptr e) { vcl::Application->HandleException(nullptr, e); });
+}
+
+void runWith(vcl::TApplication* app, int showCommand, std::function<void()> check)
+{
+    vcl::setStartupShowCommand(showCommand);
+    QTimer::singleShot(0, [check] { check(); });
+    app->Run();
+    vcl::setStartupShowCommand(10);
+    rtl::resetProgramState();
+}
 
 void showAndActivate(vcl::TForm* form)
 {

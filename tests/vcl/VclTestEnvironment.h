@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <vector>
 
 namespace vcltest {
@@ -45,6 +46,24 @@ public:
     ~BoxRecorder();
     std::vector<vcl::BoxReport> boxes;
 };
+
+// A second application object for tests that need a fresh main form; the shared one comes back after.
+class ScopedApplication {
+public:
+    ScopedApplication();
+    ~ScopedApplication();
+    ScopedApplication(const ScopedApplication&) = delete;
+    ScopedApplication& operator=(const ScopedApplication&) = delete;
+    vcl::TApplication* operator->() const { return app_; }
+    vcl::TApplication* get() const { return app_; }
+
+private:
+    vcl::TApplication* previous_;
+    vcl::TApplication* app_;
+};
+
+// Runs the application's loop with the start-up show command; check() runs on its first turn and must end it.
+void runWith(vcl::TApplication* app, int showCommand, std::function<void()> check);
 
 // Shows the form's window, makes it active and waits until it is exposed.
 void showAndActivate(vcl::TForm* form);

@@ -10,6 +10,8 @@
 # the default). Every queue keeps its jobs as PDFs in DIR/out. Adding the
 # queues again to a daemon that already has them changes nothing.
 set -euo pipefail
+# lpadmin lives in the system's folders, which a normal user's PATH does not name on Debian.
+export PATH="$PATH:/usr/sbin:/sbin"
 assets=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 command=$1 dir=$2
 sock="$dir/cups.sock"
