@@ -10,6 +10,7 @@ namespace jet {
 
 using namespace format;
 
+uint32_t CatalogEntry::tdefPage() const { return uint32_t(id) & kObjectIdPage; }
 bool CatalogEntry::isTable() const { return type == kObjectTable; }
 bool CatalogEntry::isUserTable() const { return isTable() && (uint32_t(flags) & kObjectSystemFlags) == 0; }
 

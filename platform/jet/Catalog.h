@@ -23,7 +23,7 @@ struct CatalogEntry {
     int16_t type = 0;
     int32_t flags = 0;
     RowId row;
-    uint32_t tdefPage() const { return uint32_t(id) & 0x00ffffffu; }
+    uint32_t tdefPage() const;
     bool isTable() const;
     bool isUserTable() const;
 };

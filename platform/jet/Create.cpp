@@ -39,7 +39,7 @@ constexpr uint8_t kUnique = kIndexAccess2000 | kIndexUnique;
 constexpr uint8_t kRequired = kIndexAccess2000 | kIndexRequired;
 constexpr uint8_t kIgnoreNulls = kIndexAccess2000 | kIndexIgnoreNulls;
 constexpr uint8_t kPrimaryKey = kIndexAccess2000 | kIndexUnique | kIndexRequired;
-constexpr int32_t kSystemFlags = int32_t(0x80000000u);
+constexpr int32_t kSystemFlags = int32_t(kObjectSystem);
 
 NewColumn systemColumn(const std::string& name, ColumnType type)
 {
@@ -81,8 +81,8 @@ std::vector<NewTable> systemTables()
     queries.columns[7].length = 4;
     queries.columns[7].flags = uint8_t(kColFlagFixed | kColFlagNullable | kColFlagReplication);
     // The owner and permission ids carry one more flag bit in Access's files.
-    objects.columns[6].flags |= 0x20;
-    aces.columns[1].flags |= 0x20;
+    objects.columns[6].flags |= kColFlagAccessIds;
+    aces.columns[1].flags |= kColFlagAccessIds;
     return {objects, aces, queries, relationships};
 }
 

@@ -10,15 +10,15 @@ using namespace format;
 
 namespace {
 
-uint16_t slotWord(const Page& p, std::size_t s) { return get16(p.data() + kDataRowTable + 2 * s); }
-void setSlotWord(Page& p, std::size_t s, uint16_t v) { put16(p.data() + kDataRowTable + 2 * s, v); }
+uint16_t slotWord(const Page& p, std::size_t s) { return get16(p.data() + kDataRowTable + kDataSlotSize * s); }
+void setSlotWord(Page& p, std::size_t s, uint16_t v) { put16(p.data() + kDataRowTable + kDataSlotSize * s, v); }
 
 }  // namespace
 
 DataPageView::DataPageView(const Page& page) : page_(page)
 {
     count_ = get16(page.data() + kDataRowCount);
-    if (count_ > kMaxRowsPerPage || kDataRowTable + 2 * count_ > kPageSize)
+    if (count_ > kMaxRowsPerPage || kDataRowTable + kDataSlotSize * count_ > kPageSize)
         throw DamagedError("a data page claims " + std::to_string(count_) + " rows.");
 }
 
@@ -36,7 +36,7 @@ bool DataPageView::fits(std::size_t rowSize) const
     const bool fresh = count_ < kMaxRowsPerPage;
     if (!fresh && !dropped)
         return false;
-    const std::size_t table = kDataRowTable + 2 * (count_ + (fresh ? 1 : 0));
+    const std::size_t table = kDataRowTable + kDataSlotSize * (count_ + (fresh ? 1 : 0));
     return low >= table && low - table >= rowSize;
 }
 
@@ -49,7 +49,7 @@ RowSlot DataPageView::slot(std::size_t s) const
     r.flags = uint16_t(word & ~kRowOffsetMask);
     r.start = word & kRowOffsetMask;
     r.end = s == 0 ? kPageSize : (slotWord(page_, s - 1) & kRowOffsetMask);
-    if (r.start < kDataRowTable + 2 * count_ || r.start > r.end || r.end > kPageSize)
+    if (r.start < kDataRowTable + kDataSlotSize * count_ || r.start > r.end || r.end > kPageSize)
         throw DamagedError("a row lies outside its page.");
     return r;
 }
@@ -102,7 +102,7 @@ std::size_t DataPage::reusableSlot() const
 
 std::size_t DataPage::used() const
 {
-    std::size_t n = kDataRowTable + 2 * rows_.size();
+    std::size_t n = kDataRowTable + kDataSlotSize * rows_.size();
     for (const auto& r : rows_)
         n += r.size();
     return n;
@@ -113,7 +113,7 @@ bool DataPage::fits(std::size_t rowSize) const
     const std::size_t s = reusableSlot();
     if (s >= kMaxRowsPerPage)
         return false;
-    return used() + rowSize + (s == rows_.size() ? 2 : 0) <= kPageSize;
+    return used() + rowSize + (s == rows_.size() ? kDataSlotSize : 0) <= kPageSize;
 }
 
 std::size_t DataPage::add(Bytes row, uint16_t flags)
@@ -143,7 +143,7 @@ Page DataPage::build() const
             std::memcpy(p.data() + at, rows_[s].data(), rows_[s].size());
         setSlotWord(p, s, uint16_t(at | flags_[s]));
     }
-    put16(p.data() + kDataFreeSpace, uint16_t(at - (kDataRowTable + 2 * rows_.size())));
+    put16(p.data() + kDataFreeSpace, uint16_t(at - (kDataRowTable + kDataSlotSize * rows_.size())));
     return p;
 }
 

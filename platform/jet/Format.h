@@ -40,7 +40,8 @@ inline constexpr std::size_t kHeaderEndMarks = 0xe00;     // 01 01, then 00 01 t
 inline constexpr std::size_t kDataFreeSpace = 0x02;
 inline constexpr std::size_t kDataOwner = 0x04;  // table definition page, or "LVAL"
 inline constexpr std::size_t kDataRowCount = 0x0c;
-inline constexpr std::size_t kDataRowTable = 0x0e;  // 2 bytes per row
+inline constexpr std::size_t kDataRowTable = 0x0e;  // a slot a row
+inline constexpr std::size_t kDataSlotSize = 2;      // the row's start and its flags
 inline constexpr uint16_t kRowDeleted = 0x8000;
 inline constexpr uint16_t kRowOverflow = 0x4000;  // row holds a 4-byte pointer to the real row
 inline constexpr uint16_t kRowOffsetMask = 0x1fff;
@@ -86,7 +87,9 @@ inline constexpr std::size_t kTdefRealIndexDefSize = 52;
 inline constexpr std::size_t kTdefLogicalIndexSize = 28;
 inline constexpr std::size_t kTdefNameLength = 2;  // before each name (UTF-16, unterminated)
 inline constexpr uint16_t kTdefListEnd = 0xffff;
-inline constexpr std::size_t kTdefColumnMapSize = 10;  // column number (2), its pages' map, its free pages' map
+inline constexpr std::size_t kTdefColumnMapSize = 10;  // column number (2), then:
+inline constexpr std::size_t kTdefColumnMapPages = 2;    // the map of its pages
+inline constexpr std::size_t kTdefColumnMapFreePages = 6;  // the map of its pages with room
 
 // Within a column definition.
 inline constexpr std::size_t kColType = 0;
@@ -106,6 +109,7 @@ inline constexpr uint8_t kColFlagFixed = 0x01;
 inline constexpr uint8_t kColFlagNullable = 0x02;
 inline constexpr uint8_t kColFlagAutoLong = 0x04;
 inline constexpr uint8_t kColFlagReplication = 0x10;
+inline constexpr uint8_t kColFlagAccessIds = 0x20;  // on the owner and permission ids of Access's own tables
 inline constexpr uint8_t kColFlagAutoGuid = 0x40;
 inline constexpr uint8_t kColFlagHyperlink = 0x80;
 inline constexpr uint8_t kColExtCompressed = 0x01;
@@ -115,6 +119,7 @@ inline constexpr std::size_t kRealIndexMagic = 0;  // kRealIndexMagicValue
 inline constexpr uint32_t kRealIndexMagicValue = 0x783;
 inline constexpr std::size_t kRealIndexColumns = 4;  // kIndexColumnSlots of: column number (2), order (1)
 inline constexpr std::size_t kRealIndexColumnSlotSize = 3;
+inline constexpr std::size_t kRealIndexColumnOrder = 2;  // within a slot
 inline constexpr std::size_t kIndexColumnSlots = 10;
 inline constexpr uint16_t kIndexColumnUnused = 0xffff;
 inline constexpr uint8_t kIndexOrderAscending = 0x01;
@@ -131,7 +136,8 @@ inline constexpr uint8_t kIndexAccess2000 = 0x80;  // set on every index Access 
 // Within a logical index definition.
 inline constexpr std::size_t kLogicalIndexNumber = 4;
 inline constexpr std::size_t kLogicalIndexRealIndex = 8;
-inline constexpr std::size_t kLogicalIndexRelatedIndex = 13;  // 0xffffffff: none
+inline constexpr std::size_t kLogicalIndexRelatedIndex = 13;
+inline constexpr uint32_t kLogicalIndexNone = 0xffffffffu;
 inline constexpr std::size_t kLogicalIndexType = 23;
 inline constexpr uint8_t kLogicalIndexPrimaryKey = 1;
 
@@ -161,7 +167,8 @@ inline constexpr uint8_t kMapInline = 0x00;     // start page (4), then a bitmap
 inline constexpr uint8_t kMapReference = 0x01;  // page numbers of usage-map pages
 inline constexpr std::size_t kMapInlineStart = 1;
 inline constexpr std::size_t kMapInlineBits = 5;
-inline constexpr std::size_t kMapReferencePages = 1;  // 4 bytes a usage-map page
+inline constexpr std::size_t kMapReferencePages = 1;  // a page number a usage-map page
+inline constexpr std::size_t kMapReferenceSize = 4;
 inline constexpr std::size_t kMapRowSize = 69;        // as Access makes a map: 64 bytes of bits
 inline constexpr std::size_t kMapPageBits = 4;  // bitmap offset inside a usage-map page
 inline constexpr std::size_t kMapPageCapacity = (kPageSize - kMapPageBits) * 8;
@@ -180,6 +187,11 @@ inline constexpr uint32_t kLongValueLengthMask = 0x3fffffff;
 inline constexpr std::size_t kLongValueChainNext = 0;  // a chained row's pointer to the next, then its bytes
 inline constexpr std::size_t kLongValueChainData = 4;
 
+// Decimal values: a sign byte, then the magnitude as four 32-bit words, the highest first.
+inline constexpr std::size_t kDecimalSign = 0;
+inline constexpr uint8_t kDecimalNegative = 0x80;
+inline constexpr std::size_t kDecimalMagnitude = 1;
+
 // Stored text: compressed text starts with these two bytes.
 inline constexpr uint8_t kCompressedText0 = 0xff;
 inline constexpr uint8_t kCompressedText1 = 0xfe;
@@ -188,9 +200,11 @@ inline constexpr uint8_t kCompressedText1 = 0xfe;
 inline constexpr uint32_t kCatalogPage = 2;
 // Catalog rows: object types and the ids and flags of Access's own objects.
 inline constexpr int16_t kObjectTable = 1;
+inline constexpr uint32_t kObjectIdPage = 0x00ffffffu;  // a table's id: its definition page in the low bits
 inline constexpr int32_t kTablesId = 0x0f000001, kDatabasesId = 0x0f000002, kRelationshipsId = 0x0f000003;
 inline constexpr int32_t kRootId = 0x0f000000, kMsysDbId = 0x10000000;
 inline constexpr uint32_t kObjectSystemFlags = 0x80000002u;  // either bit: a system object
+inline constexpr uint32_t kObjectSystem = 0x80000000u;       // as Access marks its own
 
 // Days between the Jet epoch (1899-12-30) and 1970-01-01.
 inline constexpr double kUnixEpochDays = 25569.0;

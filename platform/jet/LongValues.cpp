@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxInlineLongValue = 64;
 // The most one long-value row holds: a page of one row, less a chain pointer.
-constexpr std::size_t kMaxLongValueRow = kPageSize - kDataRowTable - 2 - kRowPointerSize;
+constexpr std::size_t kMaxLongValueRow = kPageSize - kDataRowTable - kDataSlotSize - kRowPointerSize;
 // A chained row's bytes: a little short of a full page, so that a page that
 // gave up a few rows (whose slots stay) still takes a whole one.
 constexpr std::size_t kChunk = kMaxLongValueRow - kLongValueChainData - 16;

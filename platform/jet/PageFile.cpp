@@ -256,7 +256,7 @@ void PageFile::openFile(Opened& o, const std::string& path, const std::string& p
     ssize_t got = ::pread(o.fd, h.data(), kPageSize, 0);
     if (got < 0)
         throw IoError(systemMessage("Cannot read", path));
-    if (got < ssize_t(kPageSize) || h[0] != kPageHeader || h[1] != 0x01 || h[2] != 0 || h[3] != 0)
+    if (got < ssize_t(kPageSize) || h[0] != kPageHeader || h[kPageMarker] != kPageMarkerValue || h[2] != 0 || h[3] != 0)
         throw FormatError(path);
     static const char engine[] = "Standard Jet DB";
     if (std::memcmp(h.data() + kHeaderEngineName, engine, sizeof engine) != 0 || h[kHeaderVersion] != kVersionJet4)

@@ -52,14 +52,13 @@ Value decodeGuid(const Column&, std::span<const uint8_t> d)
     std::copy(s.begin(), s.end(), g.bytes.begin());
     return Value::guid(g);
 }
-// A sign byte, then the 96-bit magnitude as four 32-bit words, the highest first.
 Value decodeDecimal(const Column& c, std::span<const uint8_t> d)
 {
     ByteReader r = reader(d);
     Decimal dec;
-    dec.negative = (r.u8(0) & 0x80) != 0;
+    dec.negative = (r.u8(kDecimalSign) & kDecimalNegative) != 0;
     for (int w = 0; w < 4; ++w)
-        dec.magnitude = (dec.magnitude << 32) | r.u32(1 + 4 * std::size_t(w));
+        dec.magnitude = (dec.magnitude << 32) | r.u32(kDecimalMagnitude + 4 * std::size_t(w));
     dec.scale = c.scale;
     return Value::decimal(dec);
 }
@@ -99,7 +98,7 @@ Bytes encodeDecimal(const Column& c, const Value& v)
         throw InvalidValueError("The decimal value is too large for its column.");
     if (d.scale != c.scale)
         throw InvalidValueError("The decimal value's scale does not match its column.");
-    Bytes out{uint8_t(d.negative ? 0x80 : 0x00)};
+    Bytes out{uint8_t(d.negative ? kDecimalNegative : 0)};
     ByteWriter w(out);
     for (int k = 3; k >= 0; --k)
         w.u32(uint32_t(d.magnitude >> (32 * k)));

@@ -99,7 +99,7 @@ TableDef readTableDefinition(const PageFile& file, uint32_t first, const std::st
         for (std::size_t k = 0; k < kIndexColumnSlots; ++k) {
             const std::size_t slot = at + kRealIndexColumns + kRealIndexColumnSlotSize * k;
             const uint16_t col = r.u16(slot);
-            const uint8_t order = r.u8(slot + 2);
+            const uint8_t order = r.u8(slot + kRealIndexColumnOrder);
             if (col != kIndexColumnUnused)
                 ri.columns.push_back(IndexColumn{col, (order & kIndexOrderAscending) != 0});
         }
@@ -128,8 +128,8 @@ TableDef readTableDefinition(const PageFile& file, uint32_t first, const std::st
             break;
         for (auto& c : def.columns)
             if (c.number == number && c.isLongValue()) {
-                c.longValuePages = r.u32(at + 2);
-                c.longValueFreePages = r.u32(at + 6);
+                c.longValuePages = r.u32(at + kTdefColumnMapPages);
+                c.longValueFreePages = r.u32(at + kTdefColumnMapFreePages);
             }
         at += kTdefColumnMapSize;
     }
@@ -263,7 +263,7 @@ Page layoutTableDefinition(const NewTable& t, const std::vector<uint32_t>& maps,
         w.u32(uint32_t(i));  // number
         w.u32(uint32_t(i));  // real index
         w.u8(0);
-        w.u32(0xffffffffu);  // no related index
+        w.u32(kLogicalIndexNone);  // no related index
         w.u32(0);
         w.u8(0);
         w.u8(0);

@@ -44,7 +44,7 @@ std::vector<RowId> TableRows::ids() const
     forEachPage([&](uint32_t pageNo, const Page& page) {
         DataPageView view(page);
         for (std::size_t s = 0; s < view.rowCount(); ++s)
-            if (!(get16(page.data() + kDataRowTable + 2 * s) & kRowDeleted))
+            if (!view.slot(s).deleted())
                 out.push_back(RowId{pageNo, uint16_t(s)});
     });
     return out;

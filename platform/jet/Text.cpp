@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "Format.h"
+
 namespace jet {
 
 namespace {
@@ -94,7 +96,7 @@ Bytes utf16Bytes(std::u16string_view s)
 std::string decodeStoredTextUtf8(std::span<const uint8_t> b)
 {
     std::string out;
-    bool compressedForm = b.size() >= 2 && b[0] == 0xff && b[1] == 0xfe;
+    bool compressedForm = b.size() >= 2 && b[0] == format::kCompressedText0 && b[1] == format::kCompressedText1;
     if (compressedForm) {
         out.reserve(b.size());
         bool compressed = true;
@@ -157,8 +159,8 @@ Bytes encodeStoredText(std::u16string_view s, bool compress)
         return utf16Bytes(s);
     Bytes out;
     out.reserve(s.size() + 2);
-    out.push_back(0xff);
-    out.push_back(0xfe);
+    out.push_back(format::kCompressedText0);
+    out.push_back(format::kCompressedText1);
     for (char16_t c : s)
         out.push_back(uint8_t(c));
     return out;

@@ -13,11 +13,9 @@ namespace jet {
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
-// Decodes a stored text value (compressed or not).
-std::u16string decodeStoredText(std::span<const uint8_t> bytes);
-// Encodes for storage; compresses when the column allows it and it saves room.
-// The same, straight to UTF-8 (the common path when reading rows).
+// Decodes a stored text value (compressed or not) to UTF-8.
 std::string decodeStoredTextUtf8(std::span<const uint8_t> bytes);
+// Encodes for storage; compresses when the column allows it and it saves room.
 Bytes encodeStoredText(std::u16string_view text, bool compress);
 Bytes utf16Bytes(std::u16string_view text);
 std::u16string utf16FromBytes(std::span<const uint8_t> bytes);

@@ -51,7 +51,7 @@ Page emptyMapPage()
 // ---------------------------------------------------------------- UsageMap
 
 UsageMap::UsageMap(const PageFile& file, uint32_t rowPointer)
-    : file_(file), mapPage_(rowPointer >> 8), slot_(rowPointer & 0xff)
+    : file_(file), mapPage_(RowId::fromPointer(rowPointer).page), slot_(RowId::fromPointer(rowPointer).row)
 {
 }
 
@@ -90,8 +90,8 @@ UsageMap::Row UsageMap::readRow() const
 
 uint32_t UsageMap::mapPageAt(const Row& row, std::size_t k) const
 {
-    const std::size_t at = kMapReferencePages + 4 * k;
-    if (at + 4 > row.size())
+    const std::size_t at = kMapReferencePages + kMapReferenceSize * k;
+    if (at + kMapReferenceSize > row.size())
         return 0;
     const uint32_t n = get32(row.data() + at);
     if (n == 0)
@@ -111,7 +111,7 @@ std::vector<uint32_t> UsageMap::pages() const
                 out);
         return out;
     }
-    for (std::size_t k = 0; kMapReferencePages + 4 * (k + 1) <= row.size(); ++k) {
+    for (std::size_t k = 0; kMapReferencePages + kMapReferenceSize * (k + 1) <= row.size(); ++k) {
         const uint32_t n = mapPageAt(row, k);
         if (n == 0)
             continue;
@@ -170,7 +170,7 @@ void UsageMap::add(uint32_t page, PageAllocator& allocator)
         std::map<std::size_t, Page> mapPages;
         for (uint32_t s : held) {
             const std::size_t k = s / kMapPageCapacity;
-            if (kMapReferencePages + 4 * (k + 1) > size)
+            if (kMapReferencePages + kMapReferenceSize * (k + 1) > size)
                 throw UnsupportedError("The database has grown past what its usage map can describe.");
             auto& mp = mapPages[k];
             if (mp.empty())
@@ -187,12 +187,12 @@ void UsageMap::add(uint32_t page, PageAllocator& allocator)
         std::memset(row.data(), 0, size);
         row.data()[kMapType] = kMapReference;
         for (auto [k, n] : numbers)
-            put32(row.data() + kMapReferencePages + 4 * k, n);
+            put32(row.data() + kMapReferencePages + kMapReferenceSize * k, n);
         file.write(mapPage_, row.page);
         return;
     }
     const std::size_t k = page / kMapPageCapacity;
-    if (kMapReferencePages + 4 * (k + 1) > size)
+    if (kMapReferencePages + kMapReferenceSize * (k + 1) > size)
         throw UnsupportedError("The database has grown past what its usage map can describe.");
     uint32_t n = mapPageAt(row, k);
     if (n == 0) {
@@ -201,7 +201,7 @@ void UsageMap::add(uint32_t page, PageAllocator& allocator)
         n = allocator.allocate();
         file.write(n, mp);
         row = readRow();
-        put32(row.data() + kMapReferencePages + 4 * k, n);
+        put32(row.data() + kMapReferencePages + kMapReferenceSize * k, n);
         file.write(mapPage_, row.page);
         return;
     }
