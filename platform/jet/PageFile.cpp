@@ -549,6 +549,14 @@ bool PageFile::tryRead(uint32_t page, Page& into) const
     return true;
 }
 
+const Page* PageFile::written(uint32_t page) const
+{
+    if (changeDepth_ == 0)
+        return nullptr;
+    auto d = dirty_.find(page);
+    return d == dirty_.end() ? nullptr : &d->second;
+}
+
 void PageFile::readOnce(uint32_t page, Page& into) const
 {
     if (lockDepth_ > 0 && changeDepth_ == 0 && !overlay_.count(page)) {

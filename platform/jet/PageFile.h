@@ -55,6 +55,9 @@ public:
     void read(uint32_t page, Page& into) const;
     // As read, but false for a page past the end of the file.
     bool tryRead(uint32_t page, Page& into) const;
+    // The page as the open change has written it, read in place; null when
+    // the change has not written it. Valid until the change writes again.
+    const Page* written(uint32_t page) const;
     // Reads these pages ahead, in runs of neighbours, so that the reads that
     // follow under the same lock make no system call each.
     void readAhead(std::span<const uint32_t> pages) const;

@@ -121,6 +121,17 @@ std::optional<RowLocation> TableRows::locate(RowId id, Page& page) const
 
 std::vector<Value> TableRows::read(RowId id) const
 {
+    // A row on a page this change wrote (the next row of a table being
+    // emptied) is decoded where it lies.
+    if (const Page* written = file_.written(id.page); written && (*written)[0] == kPageData &&
+                                                       get32(written->data() + kDataOwner) == def_.page) {
+        const DataPageView view(*written);
+        if (id.row < view.rowCount()) {
+            const RowSlot slot = view.slot(id.row);
+            if (!slot.deleted() && !slot.overflow())
+                return decode(view.row(slot));
+        }
+    }
     Page page;
     auto loc = locate(id, page);
     if (!loc)
