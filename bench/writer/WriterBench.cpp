@@ -9,7 +9,7 @@
 //   size before and after;
 // - 81 rows with memo values and two indexes, every memo replaced 100 times
 //   (short, one-page and many-page values in turn), each update its own
-//   change: the file's size before and after;
+//   change: the file's size before, after the first round and at the end;
 // - the window's close over ROWS rows of the sales table (the dataset's
 //   delete loop over its keyset in one transaction, as the window runs it)
 //   against `jettool delete FILE xiaoshou all` on copies of the same file,
@@ -179,6 +179,7 @@ void memoUpdates(const std::string& dir)
         change.commit();
     }
     const long before = pages(path);
+    long afterFirst = 0;
     auto start = std::chrono::steady_clock::now();
     constexpr int kRounds = 100;
     for (int round = 1; round <= kRounds; ++round) {
@@ -190,11 +191,13 @@ void memoUpdates(const std::string& dir)
             values[2] = jet::Value::text(memo(round, row++));
             t.update(id, values);
         }
+        if (round == 1)
+            afterFirst = pages(path);
     }
     const double s = since(start);
     std::printf("81 rows with memo values and two indexes, every memo replaced %d times, each a change: %.1f s; "
-                "file %ld -> %ld pages (%+ld)\n",
-                kRounds, s, before, pages(path), pages(path) - before);
+                "file %ld -> %ld pages (%+ld; %ld after the first round)\n",
+                kRounds, s, before, pages(path), pages(path) - before, afterFirst);
 }
 
 // The close as the window makes it.
