@@ -297,6 +297,9 @@ bool blank(const Page& p)
 
 // Grown in steps of this many pages, as Access grows it.
 constexpr std::size_t kGlobalMapStep = 256;
+// Pages marked free but not blank that one allocator looks at before it
+// takes a new page instead.
+constexpr std::size_t kLooked = 64;
 
 }  // namespace
 
@@ -320,6 +323,8 @@ uint32_t PageAllocator::allocate()
                     break;
                 if (page <= kCatalogPage || !bitAt(bits, b) || inUse_.count(uint32_t(page)))
                     continue;
+                if (inUse_.size() >= kLooked)
+                    break;
                 if (!blank(file_.read(uint32_t(page)))) {
                     inUse_.insert(uint32_t(page));
                     continue;
