@@ -719,6 +719,9 @@ bool PageFile::recoverJournal() const
         }
         fdWritable_ = written;
         lockExclusive_ = true;
+        // Torn or whole, the journal is still the file's last word: a change
+        // written now would lay its own journal under that trailer.
+        journalPending_ = true;
         return true;
     }
     cache_.clear();

@@ -308,6 +308,48 @@ TEST(Faults, AJournalLeftByALastingErrorIsRolledBackBeforeTheNextChange)
     EXPECT_EQ(now, expected);
 }
 
+// A writer that died while it wrote its journal leaves a trailer whose
+// journal is torn. When the next change cannot cut it off (the truncation
+// fails once), that change must not write its own, shorter journal under
+// the old trailer: stopped in place, the old trailer would then speak for
+// the file, and the cut it asks for would keep the half-written pages.
+TEST(Faults, ATornJournalThatCouldNotBeCutIsNeverWrittenUnder)
+{
+    const jet::Bytes base = baseFile();
+    const std::string path = tempDir() + "/torn.mdb";
+    using Action = jet::testseam::WriteFault::Action;
+    const std::vector<uint32_t> changed{3, 4, 5};
+    jet::Bytes after = base;
+    for (uint32_t page : changed)
+        std::fill(after.begin() + long(page * 4096), after.begin() + long((page + 1) * 4096), uint8_t(0xab));
+    for (long at = 1; at <= 12; ++at) {
+        SCOPED_TRACE("stopped at step " + std::to_string(at));
+        writeFile(path, base);
+        // A large change stopped right after its trailer.
+        ASSERT_TRUE(WIFSIGNALED(runStopped(path, changes()[3], {Action::Kill, 2, 0, false})));
+        ASSERT_GT(readFile(path).size(), base.size() + 8 * 4096);
+        pid_t child = fork();
+        if (child == 0) {
+            try {
+                jet::PageFile file(path, "", jet::OpenMode::ReadWrite);
+                jet::testseam::armWriteFault({Action::Fail, 1, EIO, false});  // the cut
+                jet::PageFile::Change change(file);
+                for (uint32_t page : changed)
+                    file.write(page, jet::Page(4096, 0xab));
+                jet::testseam::armWriteFault({Action::Kill, at, 0, false});
+                change.commit();
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        jet::Database::open(path, "");
+        const jet::Bytes now = readFile(path);
+        EXPECT_TRUE(now == base || now == after) << "the file is " << now.size() / 4096 << " pages";
+    }
+}
+
 // A change the engine refuses part-way, after it has written pages in
 // memory, leaves the file's bytes as they were: a damaged index page met by
 // an insert and an update, and a duplicate key.
