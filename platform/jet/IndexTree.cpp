@@ -171,16 +171,32 @@ std::string IndexTree::check() const
 
 // ---------------------------------------------------------------- changes
 
+// An edit in place may find that it cannot finish (a node above has no
+// room for a longer last entry) after it has written the leaf: what it
+// wrote is taken back, so that the rebuild starts from the tree as it was
+// and does not take the half-made edit for one already done.
 void IndexTree::add(const Bytes& key, RowId row)
 {
-    if (!addInPlace(key, row))
-        rebuild(std::nullopt, IndexEntry{key, row});
+    {
+        PageFile::Change attempt(writable());
+        if (addInPlace(key, row)) {
+            attempt.commit();
+            return;
+        }
+    }
+    rebuild(std::nullopt, IndexEntry{key, row});
 }
 
 void IndexTree::remove(const std::optional<Bytes>& key, RowId row)
 {
-    if (!key || !removeInPlace(*key, row))
-        rebuild(row, std::nullopt);
+    if (key) {
+        PageFile::Change attempt(writable());
+        if (removeInPlace(*key, row)) {
+            attempt.commit();
+            return;
+        }
+    }
+    rebuild(row, std::nullopt);
 }
 
 void IndexTree::writeWhole(uint32_t page, const IndexPage& content)

@@ -503,6 +503,42 @@ TEST(Write, IndexesStaySoundThroughManyRandomChanges)
     EXPECT_EQ(run("mdb-export " + shellQuote(p) + " T | wc -l").out, "1\n");
 }
 
+// Keys that sort shortest last ("aab" before "ab"): deleting a leaf's last
+// entry makes the one before it, a longer key, the leaf's last, and the node
+// above, packed full by a rebuild, has no room to name it in place. The
+// edit then falls back to a rebuild, which must still see the change to make.
+TEST(Write, ANodeWithoutRoomForALongerLastEntryStillNamesItsLeavesLastEntries)
+{
+    const std::string p = tempDir() + "/longer.mdb";
+    jet::Database::create(p, "");
+    auto db = jet::Database::open(p, "");
+    using T = jet::ColumnType;
+    db.createTable({"T", {{"ID", T::Long, 0, true}, {"Name", T::Text, 255}}, {{"ByName", {"Name"}}}});
+    auto t = db.table("T");
+    std::vector<std::string> names;
+    for (int n = 1; n <= 230; ++n)
+        names.insert(names.end(), 3, std::string(std::size_t(n), 'a') + "b");
+    std::mt19937 rng(1);
+    std::shuffle(names.begin(), names.end(), rng);
+    {
+        jet::Database::Change change(db);
+        for (const auto& n : names)
+            t.insert({jet::Value::null(), jet::Value::text(n)});
+        change.commit();
+    }
+    auto ids = t.scan();
+    std::shuffle(ids.begin(), ids.end(), rng);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        t.remove(ids[i]);
+        if (i % 10 == 0 || i + 1 == ids.size()) {
+            ASSERT_EQ(t.checkIndex(0), "") << "after " << i + 1 << " deletions";
+        }
+        if (i == ids.size() / 2) {
+            ASSERT_EQ(indexProblems(t), "");
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
