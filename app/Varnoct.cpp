@@ -7,10 +7,15 @@
 #include "TApplication.h"
 #include "UnitMain.h"
 #include "VarnoctUnits.h"
+#ifdef VARNOCT_TEST_SEAMS
+#include "TestSeams.h"
+#endif
 
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +35,11 @@ const char* argv0 = nullptr;
     registerVarnoctResources();
     vcl::installSystemBoxes();
 
-    rtl::UnitTable units(varnoctUnits());
+    std::vector<rtl::UnitEntry> table = varnoctUnits();
+#ifdef VARNOCT_TEST_SEAMS
+    applyTestSeams(table);
+#endif
+    rtl::UnitTable units(std::move(table));
     int code = rtl::runProgram(units, [] {
         vcl::Application->Initialize();
         vcl::Application->CreateForm(FormMain);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the program twice (plain, and with the address and undefined-behaviour
-# sanitizers), starts the private services the tests need and runs every test
-# in both builds. Each build's tests run even when the other's fail; one line
-# per build sums them up, and the script fails at the end if either build or
-# any of its tests failed. VARNOCT_WERROR=ON makes every warning an error.
+# sanitizers), both with the test seams the tests steer it by, starts the
+# private services the tests need and runs every test in both builds. Each
+# build's tests run even when the other's fail; one line per build sums them
+# up, and the script fails at the end if either build or any of its tests
+# failed. VARNOCT_WERROR=ON makes every warning an error.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,7 +17,7 @@ built=() summary=()
 for i in 0 1; do
     echo "== building: ${names[i]}"
     # shellcheck disable=SC2086
-    if "$root/scripts/build.sh" "${dirs[i]}" -DVARNOCT_TESTS=ON -DVARNOCT_WERROR="${VARNOCT_WERROR:-OFF}" ${options[i]}; then
+    if "$root/scripts/build.sh" "${dirs[i]}" -DVARNOCT_TESTS=ON -DVARNOCT_TEST_SEAMS=ON -DVARNOCT_WERROR="${VARNOCT_WERROR:-OFF}" ${options[i]}; then
         built[i]=yes
     else
         built[i]=no

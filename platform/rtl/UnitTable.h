@@ -18,6 +18,16 @@ struct UnitEntry {
     void (*finalization)() = nullptr;    // may be empty
 };
 
+// An entry as a table in the source writes it: a constant, so that the number
+// of entries a table holds is known, and checked, when it compiles.
+struct UnitDeclaration {
+    const char* name;
+    void (*initialization)();
+    void (*finalization)();
+
+    UnitEntry entry() const { return {name, initialization, finalization}; }
+};
+
 class UnitTable {
 public:
     explicit UnitTable(std::vector<UnitEntry> entries) : entries_(std::move(entries)) {}

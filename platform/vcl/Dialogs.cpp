@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -21,23 +20,6 @@ namespace {
 BoxObserver& observer()
 {
     static BoxObserver o;
-    static bool fromEnvironment = false;
-    if (!o && !fromEnvironment) {
-        fromEnvironment = true;
-        QString path = qEnvironmentVariable("VARNOCT_TEST_BOX_LOG");
-        if (!path.isEmpty())
-            o = [path](const BoxReport& r) {
-                QFile log(path);
-                if (!log.open(QIODevice::Append))
-                    return;
-                static const char* icons[] = {"none", "information", "warning", "error", "question"};
-                QString line = QStringLiteral("title=%1\ticon=%2\tbuttons=%3\tmodal=%4\ttext=%5\n")
-                                   .arg(r.spec.title, icons[static_cast<int>(r.spec.icon)],
-                                        r.spec.buttons.join('|'), r.modal ? "1" : "0",
-                                        QString(r.spec.text).replace('\n', "\\n"));
-                log.write(line.toUtf8());
-            };
-    }
     return o;
 }
 

@@ -2,10 +2,9 @@
 // Message boxes. Every box of the program goes through showMessageBox, which
 // builds a real modal box and waits for the user.
 //
-// Test seam: with an observer installed (or the environment variable
-// VARNOCT_TEST_BOX_LOG naming a file, for runs of the built program), each box
-// is reported once it is on the screen and then answered with its default
-// button, so that a test can read what the user would have seen.
+// Test seam: with an observer installed, each box is reported once it is on
+// the screen and then answered with its default button, so that a test can
+// read what the user would have seen.
 
 #include <QString>
 #include <QStringList>

@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <iterator>
 
 namespace vcl {
 
@@ -38,12 +39,12 @@ struct Unit {
 };
 
 template <void (*Start)(), void (*Stop)()>
-rtl::UnitEntry unit(const char* name)
+constexpr rtl::UnitDeclaration unit(const char* name)
 {
     return {name, &Unit<Start, Stop>::up, &Unit<Start, Stop>::down};
 }
 
-rtl::UnitEntry plain(const char* name) { return {name, nullptr, nullptr}; }
+constexpr rtl::UnitDeclaration plain(const char* name) { return {name, nullptr, nullptr}; }
 
 void startClasses() { registerStandardClasses(); }
 
@@ -127,105 +128,117 @@ void setUnitSteps(std::vector<rtl::UnitEntry>& units, const std::string& name, v
     throw rtl::EInvalidOperation("No unit " + name);
 }
 
+namespace {
+
+constexpr rtl::UnitDeclaration platformUnitTable[] = {
+    // run-time library
+    plain("runtime: memory manager"),
+    plain("runtime: thread-local storage"),
+    plain("runtime: module and exit procedures"),
+    plain("runtime: variants"),
+    plain("runtime: character types"),
+    plain("runtime: operating-system calls"),
+    plain("runtime: multi-byte text"),
+    unit<rtl::startExceptionReporting, rtl::stopExceptionReporting>("runtime: exceptions and their reporting"),
+    plain("runtime: date and time formats"),
+    plain("runtime: type information"),
+    plain("runtime: file names and folders"),
+    plain("runtime: math"),
+    // class library
+    unit<startClasses, noWork>("classes: components, streams and class registry"),
+    plain("classes: lists and collections"),
+    plain("classes: resource strings"),
+    plain("classes: action lists"),
+    plain("classes: help system"),
+    plain("classes: multi-monitor support"),
+    unit<installFontSubstitutes, noWork>("graphics: fonts and their stand-ins"),
+    plain("graphics: pens, brushes and canvases"),
+    unit<startBitmaps, noWork>("graphics: bitmaps and metafiles"),
+    plain("graphics: icons"),
+    plain("graphics: colour palettes"),
+    plain("graphics: image lists"),
+    plain("graphics: theme services"),
+    plain("controls: basic control classes"),
+    unit<startControls, stopControls>("controls: application, screen and mouse"),
+    plain("controls: drag and drop"),
+    plain("controls: docking"),
+    plain("controls: hints"),
+    plain("controls: standard controls"),
+    plain("controls: extended controls (image, bevel, timer, panel)"),
+    plain("controls: buttons and bitmap buttons"),
+    plain("controls: common controls"),
+    plain("controls: menus"),
+    plain("controls: forms"),
+    plain("controls: message boxes and dialogs"),
+    plain("controls: clipboard"),
+    plain("controls: printers"),
+    plain("controls: tool windows"),
+    plain("controls: masks"),
+    plain("controls: spin and check lists"),
+    plain("controls: grids"),
+    plain("controls: combo box extras"),
+    plain("controls: scroll boxes"),
+    plain("controls: shell links"),
+    plain("controls: style hooks"),
+    plain("controls: accessibility"),
+    plain("controls: touch and gestures"),
+    plain("controls: window messages"),
+    // data access
+    plain("data: field types and conversions"),
+    plain("data: datasets and fields"),
+    unit<ComUser<1>::start, ComUser<1>::stop>("data: desktop database (COM initialisation)"),
+    plain("data: common constants"),
+    plain("data: data-aware controls"),
+    plain("data: data-aware grid"),
+    plain("data: lookup lists"),
+    plain("data: field links"),
+    plain("data: binary-coded decimals"),
+    plain("data: time stamps"),
+    // flat-style controls
+    plain("flat controls: colour utilities"),
+    plain("flat controls: hue, saturation and lightness"),
+    plain("flat controls: flat edit"),
+    plain("flat controls: flat combo box"),
+    plain("flat controls: flat panel"),
+    plain("flat controls: flat speed button"),
+    plain("flat controls: shared painting"),
+    plain("flat controls: registration"),
+    // JPEG reader
+    unit<startJpeg, stopJpeg>("pictures: JPEG reader (libjpeg)"),
+    plain("pictures: JPEG constants"),
+    // COM and ADO
+    plain("COM: constants and types"),
+    plain("COM: OLE interfaces"),
+    plain("COM: active objects"),
+    unit<ComUser<2>::start, ComUser<2>::stop>("COM: server support (COM initialisation)"),
+    plain("ADO: interfaces"),
+    plain("ADO: constants"),
+    plain("ADO: connections, commands and datasets"),
+    plain("ADO: connection string editor"),
+    // report pack
+    plain("reports: printer access"),
+    plain("reports: report engine"),
+    plain("reports: bands and labels"),
+    plain("reports: expressions"),
+    plain("reports: preview window"),
+    plain("reports: progress window"),
+    plain("reports: export filters"),
+    plain("reports: page set-up"),
+    plain("reports: data-aware labels"),
+    plain("reports: registration"),
+};
+
+}  // namespace
+
+static_assert(std::size(platformUnitTable) == platformUnitCount,
+              "a program's own units take the entries after the platform's, from 89 on");
+
 std::vector<rtl::UnitEntry> platformUnits()
 {
-    std::vector<rtl::UnitEntry> units = {
-        // run-time library
-        plain("runtime: memory manager"),
-        plain("runtime: thread-local storage"),
-        plain("runtime: module and exit procedures"),
-        plain("runtime: variants"),
-        plain("runtime: character types"),
-        plain("runtime: operating-system calls"),
-        plain("runtime: multi-byte text"),
-        unit<rtl::startExceptionReporting, rtl::stopExceptionReporting>("runtime: exceptions and their reporting"),
-        plain("runtime: date and time formats"),
-        plain("runtime: type information"),
-        plain("runtime: file names and folders"),
-        plain("runtime: math"),
-        // class library
-        unit<startClasses, noWork>("classes: components, streams and class registry"),
-        plain("classes: lists and collections"),
-        plain("classes: resource strings"),
-        plain("classes: action lists"),
-        plain("classes: help system"),
-        plain("classes: multi-monitor support"),
-        unit<installFontSubstitutes, noWork>("graphics: fonts and their stand-ins"),
-        plain("graphics: pens, brushes and canvases"),
-        unit<startBitmaps, noWork>("graphics: bitmaps and metafiles"),
-        plain("graphics: icons"),
-        plain("graphics: colour palettes"),
-        plain("graphics: image lists"),
-        plain("graphics: theme services"),
-        plain("controls: basic control classes"),
-        unit<startControls, stopControls>("controls: application, screen and mouse"),
-        plain("controls: drag and drop"),
-        plain("controls: docking"),
-        plain("controls: hints"),
-        plain("controls: standard controls"),
-        plain("controls: extended controls (image, bevel, timer, panel)"),
-        plain("controls: buttons and bitmap buttons"),
-        plain("controls: common controls"),
-        plain("controls: menus"),
-        plain("controls: forms"),
-        plain("controls: message boxes and dialogs"),
-        plain("controls: clipboard"),
-        plain("controls: printers"),
-        plain("controls: tool windows"),
-        plain("controls: masks"),
-        plain("controls: spin and check lists"),
-        plain("controls: grids"),
-        plain("controls: combo box extras"),
-        plain("controls: scroll boxes"),
-        plain("controls: shell links"),
-        plain("controls: style hooks"),
-        plain("controls: accessibility"),
-        plain("controls: touch and gestures"),
-        plain("controls: window messages"),
-        // data access
-        plain("data: field types and conversions"),
-        plain("data: datasets and fields"),
-        unit<ComUser<1>::start, ComUser<1>::stop>("data: desktop database (COM initialisation)"),
-        plain("data: common constants"),
-        plain("data: data-aware controls"),
-        plain("data: data-aware grid"),
-        plain("data: lookup lists"),
-        plain("data: field links"),
-        plain("data: binary-coded decimals"),
-        plain("data: time stamps"),
-        // flat-style controls
-        plain("flat controls: colour utilities"),
-        plain("flat controls: hue, saturation and lightness"),
-        plain("flat controls: flat edit"),
-        plain("flat controls: flat combo box"),
-        plain("flat controls: flat panel"),
-        plain("flat controls: flat speed button"),
-        plain("flat controls: shared painting"),
-        plain("flat controls: registration"),
-        // JPEG reader
-        unit<startJpeg, stopJpeg>("pictures: JPEG reader (libjpeg)"),
-        plain("pictures: JPEG constants"),
-        // COM and ADO
-        plain("COM: constants and types"),
-        plain("COM: OLE interfaces"),
-        plain("COM: active objects"),
-        unit<ComUser<2>::start, ComUser<2>::stop>("COM: server support (COM initialisation)"),
-        plain("ADO: interfaces"),
-        plain("ADO: constants"),
-        plain("ADO: connections, commands and datasets"),
-        plain("ADO: connection string editor"),
-        // report pack
-        plain("reports: printer access"),
-        plain("reports: report engine"),
-        plain("reports: bands and labels"),
-        plain("reports: expressions"),
-        plain("reports: preview window"),
-        plain("reports: progress window"),
-        plain("reports: export filters"),
-        plain("reports: page set-up"),
-        plain("reports: data-aware labels"),
-        plain("reports: registration"),
-    };
+    std::vector<rtl::UnitEntry> units;
+    units.reserve(std::size(platformUnitTable));
+    for (const rtl::UnitDeclaration& declared : platformUnitTable)
+        units.push_back(declared.entry());
     return units;
 }
 

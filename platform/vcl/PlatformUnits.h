@@ -16,6 +16,8 @@
 
 namespace vcl {
 
+// The platform's units are the first 88 entries of a program's unit table; the
+// table in PlatformUnits.cpp does not compile with any other number.
 constexpr int platformUnitCount = 88;
 std::vector<rtl::UnitEntry> platformUnits();
 

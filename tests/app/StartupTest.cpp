@@ -89,6 +89,17 @@ ChildRun runProgram(const QStringList& environment, bool endItOurselves)
     return run;
 }
 
+// Runs of the built program, steered through its test seams.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef VARNOCT_TEST_SEAMS
+        GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
+#endif
+    }
+};
+
 }  // namespace
 
 TEST(UnitTable, NinetyFourEntriesWithTheProgramsOwnSixLast)
@@ -130,7 +141,7 @@ TEST(UnitTable, OwnUnitsStartInTableOrderAfterThePlatformsAndShutDownFrom94)
                                                "down UnitPrintTesmar57", "down Barcode", "down BarHL", "down BarLL"}));
 }
 
-TEST(ProgramRun, ANormalRunEndsWithExitCodeZeroAndNoBox)
+TEST_F(ProgramRun, ANormalRunEndsWithExitCodeZeroAndNoBox)
 {
     ChildRun run = runProgram({}, true);
     EXPECT_FALSE(run.crashed);
@@ -138,7 +149,7 @@ TEST(ProgramRun, ANormalRunEndsWithExitCodeZeroAndNoBox)
     EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
 }
 
-TEST(ProgramRun, AFailureInAUnitsStartUpIsRuntimeError217)
+TEST_F(ProgramRun, AFailureInAUnitsStartUpIsRuntimeError217)
 {
     for (const char* unit : {"BarLL", "UnitMain"}) {
         ChildRun run = runProgram({QStringLiteral("VARNOCT_TEST_FAULT=%1").arg(unit)}, false);
@@ -151,7 +162,7 @@ TEST(ProgramRun, AFailureInAUnitsStartUpIsRuntimeError217)
     }
 }
 
-TEST(ProgramRun, ACorruptBackgroundPictureEndsWithTheApplicationErrorBoxAndExitCodeOne)
+TEST_F(ProgramRun, ACorruptBackgroundPictureEndsWithTheApplicationErrorBoxAndExitCodeOne)
 {
     QTemporaryDir dir;
     struct Case {

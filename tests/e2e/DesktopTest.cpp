@@ -361,6 +361,9 @@ TEST_F(Desktop, AClickOpensTheListWhichStaysOpenUntilAnEntryIsPickedEscapeOrACli
 
 TEST_F(Desktop, BoxesStandCentredOnTheScreen)
 {
+#ifndef VARNOCT_TEST_SEAMS
+    GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
+#endif
     QTemporaryDir folder;
     const QString picture = folder.filePath("picture.jpg");
     {

@@ -18,6 +18,9 @@ class ProgramFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifndef VARNOCT_TEST_SEAMS
+        GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
+#endif
         ASSERT_TRUE(dir_.isValid());
         program_ = dir_.filePath("Varnoct");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOCT_PROGRAM), program_));

@@ -110,6 +110,9 @@ QByteArray fileBytes(const QString& path)
 
 TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
 {
+#ifndef VARNOCT_TEST_SEAMS
+    GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
+#endif
     if (!useCups(CupsState::Default))
         GTEST_SKIP() << "needs the CUPS daemons of scripts/test.sh";
     const QString display = testDisplay();
@@ -171,6 +174,9 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
 // the service is back. Nothing is printed meanwhile, and data.mdb stays as it was.
 TEST(EndToEnd, AStoppedPrintServiceIsReportedAndTheSalePrintsOnceItIsBack)
 {
+#ifndef VARNOCT_TEST_SEAMS
+    GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
+#endif
     const QString display = testDisplay();
     if (display.isEmpty())
         GTEST_SKIP() << "needs the private display of scripts/test.sh";
