@@ -205,15 +205,16 @@ protected:
 
 TEST_F(NotesWindow, OpensWithTheTimeTheFocusAndTheFirstRowsNotes)
 {
-    copyDefaultDatabase();
+    // Notes unlike the layout's own texts, so that only a load shows them.
+    createDatabase(std::string(kBeizhu) + "row 本店备注 欢迎下次再来\nrow 第二行 不显示\n" + kXiaoshou);
     openWindow();
     EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
     expectTimeShown();
     EXPECT_TRUE(form_->FlatComboBox1->Focused());
     EXPECT_EQ(form_->FlatComboBox1->ItemIndex(), 0);
     EXPECT_EQ(form_->FlatComboBox1->Text(), "");
-    EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
-    EXPECT_EQ(form_->FlatEdit8->Text(), utf8("谢谢惠顾，欢迎再次光临！"));
+    EXPECT_EQ(form_->FlatEdit7->Text(), utf8("本店备注"));
+    EXPECT_EQ(form_->FlatEdit8->Text(), utf8("欢迎下次再来"));
     EXPECT_TRUE(form_->ADOQuery1->Active());
     EXPECT_TRUE(form_->ADOQuery2->Active());
 }
