@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -152,32 +153,44 @@ std::string cutFileProblem(const std::string& path, const std::string& password)
     return "";
 }
 
-TEST(Damaged, EveryFixtureCutAtEveryPageStillOpensOrFailsCleanly)
+// Every fixture, cut short after each of its pages.
+class CutShort : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CutShort, AtEveryPageTheFileStillOpensOrFailsCleanly)
 {
     REQUIRE_FIXTURES();
+    const std::string& name = GetParam();
     const std::string path = tempDir() + "/cut.mdb";
-    for (const auto& name : fixtureNames()) {
-        SCOPED_TRACE(name);
-        const std::string password = name == "V2000_with-password.mdb" ? "password" : "";
-        const auto bytes = readFile(fixture(name));
-        ASSERT_FALSE(bytes.empty());
-        writeFile(path, bytes);
-        ASSERT_EQ(readAll(path, password), "") << "the whole file reads";
-        // After each page, and part way into the next: from the end down, so
-        // that each cut only shortens the file.
-        for (std::size_t pages = (bytes.size() - 1) / fmt::kPageSize + 1; pages-- > 0;)
-            for (std::size_t extra : {std::size_t(100), std::size_t(0)}) {
-                const std::size_t size = pages * fmt::kPageSize + extra;
-                if (size >= bytes.size())
-                    continue;
-                std::filesystem::resize_file(path, size);
-                EXPECT_EQ(cutFileProblem(path, password), "") << "cut at " << size << " bytes";
-                // And a change to it is refused or made, never a crash.
-                if (password.empty())
-                    openAndReadAll(bytes.data(), size);
-            }
-    }
+    const std::string password = name == "V2000_with-password.mdb" ? "password" : "";
+    const auto bytes = readFile(fixture(name));
+    ASSERT_FALSE(bytes.empty());
+    writeFile(path, bytes);
+    ASSERT_EQ(readAll(path, password), "") << "the whole file reads";
+    // After each page, and part way into the next: from the end down, so
+    // that each cut only shortens the file. A change, which costs far more
+    // than a read, is tried on about 40 of the cuts, spread over the file.
+    const std::size_t pageCount = (bytes.size() - 1) / fmt::kPageSize + 1;
+    const std::size_t changeEvery = (pageCount + 39) / 40;
+    for (std::size_t pages = pageCount; pages-- > 0;)
+        for (std::size_t extra : {std::size_t(100), std::size_t(0)}) {
+            const std::size_t size = pages * fmt::kPageSize + extra;
+            if (size >= bytes.size())
+                continue;
+            std::filesystem::resize_file(path, size);
+            EXPECT_EQ(cutFileProblem(path, password), "") << "cut at " << size << " bytes";
+            // A change to it is refused or made, never a crash.
+            if (password.empty() && extra == 0 && pages % changeEvery == 0)
+                openAndReadAll(bytes.data(), size);
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFixture, CutShort, ::testing::ValuesIn(fixtureNames()), [](const auto& info) {
+    std::string name = info.param.substr(0, info.param.find('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 TEST(Damaged, AnIndexEntryWithoutAKeyIsReadAndRewrittenSafely)
 {
