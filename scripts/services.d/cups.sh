@@ -11,9 +11,9 @@
 # with a 4.23 mm rim all round. All keep every job as a PDF in
 # VARNOCT_CUPS_OUT_<STATE> (job-ID.pdf and job-ID.info). The client starts on
 # the "default" daemon (CUPS_SERVER). Tests that stop and start a daemon run
-# one of their own with tests/print/cups/cupsd.sh, as this file does.
+# one of their own with tests/support/cups/cupsd.sh, as this file does.
 
-varnoct_cupsd_tool=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/print/cups" && pwd)/cupsd.sh
+varnoct_cupsd_tool=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/cups" && pwd)/cupsd.sh
 # cupsd and lpadmin live in the system's folders, which a normal user's PATH
 # does not name on Debian.
 export PATH="$PATH:/usr/sbin:/sbin"

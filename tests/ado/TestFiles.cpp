@@ -1,84 +1,11 @@
 #include "TestFiles.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include "Com.h"
 #include "ConnectionString.h"
 
 namespace adotest {
-namespace {
-
-// A CSV reader for mdb-export's output: fields separated by ',', text in
-// double quotes with a doubled quote inside; an unquoted empty field is NULL.
-std::vector<Row> parseCsv(const QByteArray& bytes)
-{
-    std::vector<Row> rows;
-    Row row;
-    std::string cell;
-    bool quoted = false, wasQuoted = false, inQuotes = false;
-    auto endCell = [&] {
-        if (wasQuoted || !cell.empty())
-            row.emplace_back(cell);
-        else
-            row.emplace_back(std::nullopt);
-        cell.clear();
-        wasQuoted = quoted = false;
-    };
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inQuotes) {
-            if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                inQuotes = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            inQuotes = wasQuoted = quoted = true;
-        } else if (c == ',') {
-            endCell();
-        } else if (c == '\n') {
-            endCell();
-            rows.push_back(std::move(row));
-            row.clear();
-        } else {
-            cell += c;
-        }
-    }
-    return rows;
-}
-
-QByteArray runMdbExport(const QString& file, const QString& table)
-{
-    QProcess process;
-    process.start("mdb-export", {"-D", "%Y-%m-%d %H:%M:%S", file, table});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-}  // namespace
-
-std::vector<Row> mdbExport(const QString& file, const QString& table)
-{
-    std::vector<Row> rows = parseCsv(runMdbExport(file, table));
-    if (!rows.empty())
-        rows.erase(rows.begin());
-    return rows;
-}
-
-std::vector<std::string> mdbColumns(const QString& file, const QString& table)
-{
-    std::vector<Row> rows = parseCsv(runMdbExport(file, table));
-    std::vector<std::string> names;
-    if (!rows.empty())
-        for (const Cell& cell : rows.front())
-            names.push_back(cell.value_or(""));
-    return names;
-}
 
 QString fixture(const char* name) { return QString::fromStdString(testfixtures::path(name)); }
 

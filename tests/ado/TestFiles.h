@@ -3,7 +3,6 @@
 // shared Access files, an independent reader of them (mdb-export), read-only
 // files, and the component-model start that every connection needs.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,19 +12,24 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MdbExport.h"
 #include "TADOConnection.h"
 #include "TADOQuery.h"
 
 namespace adotest {
 
-// One cell as mdb-export writes it: nullopt for NULL, else the text.
-using Cell = std::optional<std::string>;
-using Row = std::vector<Cell>;
+using testsupport::Cell;
+using testsupport::Row;
 
-// The table's rows (header line left out) as mdb-export reads them.
-std::vector<Row> mdbExport(const QString& file, const QString& table);
-// The header line: the column names.
-std::vector<std::string> mdbColumns(const QString& file, const QString& table);
+// mdb-export's rows (header line left out) and column names of a table.
+inline std::vector<Row> mdbExport(const QString& file, const QString& table)
+{
+    return testsupport::exportedRows(file.toStdString(), table.toStdString());
+}
+inline std::vector<std::string> mdbColumns(const QString& file, const QString& table)
+{
+    return testsupport::exportedColumns(file.toStdString(), table.toStdString());
+}
 
 // A shared fixture's path; a test that uses one starts with REQUIRE_FIXTURES().
 QString fixture(const char* name);

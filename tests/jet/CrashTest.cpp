@@ -75,12 +75,12 @@ void expectConsistent(const std::string& path)
     });
     EXPECT_EQ(indexProblems(db.table("xiaoshou")), "");
     for (const char* table : {"beizhu", "xiaoshou"}) {
-        auto out = run("mdb-export " + shellQuote(path) + " " + table + " 2>&1");
-        ASSERT_EQ(out.status, 0) << out.out;
-        auto csv = parseCsv(out.out);
+        const auto out = mdbExport(path, table);
+        ASSERT_EQ(out.status, 0) << out.errors;
+        auto csv = out.lines();
         for (std::size_t i = 1; i < csv.size(); ++i) {
             std::size_t a = std::string(table) == "beizhu" ? 0 : 1;
-            EXPECT_EQ(numberIn(csv[i][a].text), numberIn(csv[i][a + 1].text)) << out.out;
+            EXPECT_EQ(numberIn(csv[i][a].text), numberIn(csv[i][a + 1].text)) << out.csv;
         }
     }
 }

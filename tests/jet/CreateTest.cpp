@@ -81,7 +81,7 @@ TEST(Create, ReadsInMdbtoolsAndRefusesToReplaceAFile)
     std::string p = newDatabase("");
     auto r = run("mdb-tables -S -1 " + shellQuote(p));
     EXPECT_EQ(r.out, "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
-    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " MSysObjects | wc -l").out, "9\n");
+    EXPECT_EQ(mdbExport(p, "MSysObjects").lines().size(), 9u);
     EXPECT_THROW(jet::Database::create(p, ""), jet::IoError);
     EXPECT_NO_THROW(jet::Database::open(p, ""));
 }
@@ -160,9 +160,9 @@ TEST(Create, UserTablesOfEveryColumnTypeRoundTrip)
     }
     EXPECT_EQ(t.read(ids[0])[12].toText(), "{8F096CA0-FC16-4288-801E-119F26C0B6FC}");
     // mdbtools reads the same text and numbers.
-    auto r = run("mdb-export -Q -0 NULL " + shellQuote(p) + " " + shellQuote("AllTypes"));
-    ASSERT_EQ(r.status, 0);
-    auto csv = parseCsv(r.out);
+    const auto r = mdbExport(p, "AllTypes", {"-Q", "-0", "NULL"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    auto csv = r.lines();
     ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[1][9].text, "中文 text");
     EXPECT_EQ(csv[2][11].text, longMemo);
@@ -200,8 +200,8 @@ TEST(Create, TheDefaultDataMdbRecipe)
     auto schema = run("mdb-schema " + shellQuote(p) + " 2>/dev/null").out;
     EXPECT_NE(schema.find("[备注1]"), std::string::npos);
     EXPECT_NE(schema.find("CREATE TABLE [xiaoshou]"), std::string::npos);
-    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " beizhu").out, "备注1,备注2\n\"简便的小票打印软件.\",\"谢谢惠顾，欢迎再次光临！\"\n");
-    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " xiaoshou | wc -l").out, "1\n");
+    EXPECT_EQ(mdbExport(p, "beizhu").csv, "备注1,备注2\n\"简便的小票打印软件.\",\"谢谢惠顾，欢迎再次光临！\"\n");
+    EXPECT_EQ(mdbExport(p, "xiaoshou").lines().size(), 1u);
     EXPECT_THROW(jet::Database::open(p, "953218"), jet::PasswordError);
     auto db = jet::Database::open(p, "953217");
     EXPECT_EQ(db.table("beizhu").read(db.table("beizhu").scan().at(0))[0].toText(), "简便的小票打印软件.");

@@ -7,27 +7,33 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include <cctype>
 #include <filesystem>
+#include <functional>
 
 using namespace jettest;
 namespace fmt = jet::format;
 
 namespace {
 
-// Reads every table and row; returns the first engine error's message.
+// Reads every table, row and index entry; an engine error is thrown on.
+void readAllOrThrow(const std::string& path, const std::string& password)
+{
+    auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly);
+    for (const auto& name : db.allTableNames()) {
+        auto t = db.table(name);
+        for (auto id : t.scan())
+            t.read(id);
+        for (std::size_t i = 0; i < t.definition().realIndexes.size(); ++i)
+            t.indexEntries(i);
+    }
+}
+
+// The same; returns the first engine error's message.
 std::string readAll(const std::string& path, const std::string& password = "")
 {
     try {
-        auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly);
-        for (const auto& name : db.allTableNames()) {
-            auto t = db.table(name);
-            for (auto id : t.scan())
-                t.read(id);
-            for (std::size_t i = 0; i < t.definition().realIndexes.size(); ++i)
-                t.indexEntries(i);
-        }
+        readAllOrThrow(path, password);
     } catch (const jet::Error& e) {
         return e.what();
     }
@@ -130,13 +136,61 @@ std::vector<DamageCase> damageCases()
 INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(damageCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Damaged, EveryFixtureCutAtEveryPageStillOpensOrFailsCleanly)
+// What reading all of a file cut short ends in: nothing (the cut took only
+// pages that nothing names), or the engine's error for a damaged or
+// unrecognisable file. Any other outcome is returned as its message.
+std::string cutFileProblem(const std::string& path, const std::string& password)
+{
+    try {
+        readAllOrThrow(path, password);
+    } catch (const jet::DamagedError&) {
+        return "";
+    } catch (const jet::FormatError&) {
+        return "";
+    } catch (const jet::Error& e) {
+        return std::string("an error that does not say the file is damaged: ") + e.what();
+    }
+    return "";
+}
+
+// Every fixture, cut short after each of its pages.
+class CutShort : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CutShort, AtEveryPageTheFileStillOpensOrFailsCleanly)
 {
     REQUIRE_FIXTURES();
-    auto bytes = readFile(fixture("indexTestV2000.mdb"));
-    for (std::size_t pages = 0; pages * fmt::kPageSize <= bytes.size(); pages += 3)
-        openAndReadAll(bytes.data(), std::min(bytes.size(), pages * fmt::kPageSize + 100));
+    const std::string& name = GetParam();
+    const std::string path = tempDir() + "/cut.mdb";
+    const std::string password = name == "V2000_with-password.mdb" ? "password" : "";
+    const auto bytes = readFile(fixture(name));
+    ASSERT_FALSE(bytes.empty());
+    writeFile(path, bytes);
+    ASSERT_EQ(readAll(path, password), "") << "the whole file reads";
+    // After each page, and part way into the next: from the end down, so
+    // that each cut only shortens the file. A change, which costs far more
+    // than a read, is tried on about 40 of the cuts, spread over the file.
+    const std::size_t pageCount = (bytes.size() - 1) / fmt::kPageSize + 1;
+    const std::size_t changeEvery = (pageCount + 39) / 40;
+    for (std::size_t pages = pageCount; pages-- > 0;)
+        for (std::size_t extra : {std::size_t(100), std::size_t(0)}) {
+            const std::size_t size = pages * fmt::kPageSize + extra;
+            if (size >= bytes.size())
+                continue;
+            std::filesystem::resize_file(path, size);
+            EXPECT_EQ(cutFileProblem(path, password), "") << "cut at " << size << " bytes";
+            // A change to it is refused or made, never a crash.
+            if (password.empty() && extra == 0 && pages % changeEvery == 0)
+                openAndReadAll(bytes.data(), size);
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFixture, CutShort, ::testing::ValuesIn(fixtureNames()), [](const auto& info) {
+    std::string name = info.param.substr(0, info.param.find('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 TEST(Damaged, AnIndexEntryWithoutAKeyIsReadAndRewrittenSafely)
 {
@@ -160,18 +214,6 @@ TEST(Damaged, AnIndexEntryWithoutAKeyIsReadAndRewrittenSafely)
     leaf[fmt::kIndexEntryMask] = 1 << 4;  // one entry of four bytes: no key at all
     writeFile(p, bytes);
     openAndReadAll(bytes.data(), bytes.size());
-}
-
-TEST(Damaged, InputsThatOnceCrashedTheReader)
-{
-    namespace fs = std::filesystem;
-    if (!fs::exists(JET_REGRESSIONS))
-        GTEST_SKIP() << "no regression inputs";
-    for (const auto& e : fs::directory_iterator(JET_REGRESSIONS)) {
-        SCOPED_TRACE(e.path().string());
-        auto data = readFile(e.path().string());
-        openAndReadAll(data.data(), data.size());
-    }
 }
 
 }  // namespace

@@ -160,9 +160,9 @@ State stateOf(const std::string& path)
 void expectMdbExportAgrees(const std::string& path, const State& s)
 {
     for (const auto& table : s.tables) {
-        auto out = run("mdb-export " + shellQuote(path) + " " + shellQuote(table) + " 2>&1");
-        ASSERT_EQ(out.status, 0) << out.out;
-        auto csv = parseCsv(out.out);
+        const auto out = mdbExport(path, table);
+        ASSERT_EQ(out.status, 0) << out.errors;
+        auto csv = out.lines();
         std::vector<std::string> theirs, ours;
         for (std::size_t i = 1; i < csv.size(); ++i)
             theirs.push_back(csv[i].at(1).text);

@@ -2,7 +2,7 @@
 // Opens any bytes as a database and reads everything in it: the catalog,
 // every table's definition, every row and every index; then updates,
 // deletes and inserts a row in each table. Shared by the fuzz
-// target and by the test that replays the inputs it once crashed on.
+// target and by the tests of damaged files.
 
 #include <cstddef>
 #include <cstdint>

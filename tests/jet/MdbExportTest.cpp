@@ -155,10 +155,9 @@ TEST_P(MdbExport, EveryTableReadsAsMdbtoolsReadsIt)
         auto mine = run("JET_PASSWORD=" + shellQuote(passwordFor(GetParam())) + " " + JETTOOL_PATH + " export " +
                         shellQuote(path) + " " + shellQuote(name));
         ASSERT_EQ(mine.status, 0) << mine.out;
-        auto other = run("mdb-export -b hex -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path) + " " +
-                         shellQuote(name) + " 2>/dev/null");
-        ASSERT_EQ(other.status, 0);
-        auto a = parseCsv(mine.out), b = parseCsv(other.out);
+        const auto other = mdbExport(path, name, {"-b", "hex", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S"});
+        ASSERT_EQ(other.status, 0) << other.errors;
+        auto a = parseCsv(mine.out), b = other.lines();
         ASSERT_FALSE(a.empty());
         ASSERT_FALSE(b.empty());
         std::vector<std::string> ha, hb;

@@ -103,60 +103,6 @@ CommandResult run(const std::string& command)
     return r;
 }
 
-std::vector<CsvRow> parseCsv(const std::string& t)
-{
-    std::vector<CsvRow> rows;
-    CsvRow row;
-    CsvField f;
-    std::size_t i = 0;
-    bool any = false;
-    while (i < t.size()) {
-        char c = t[i];
-        if (c == '"' && f.text.empty() && !f.quoted) {
-            f.quoted = true;
-            ++i;
-            while (i < t.size()) {
-                if (t[i] == '"') {
-                    if (i + 1 < t.size() && t[i + 1] == '"') {
-                        f.text += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                f.text += t[i++];
-            }
-            any = true;
-            continue;
-        }
-        if (c == ',') {
-            row.push_back(std::move(f));
-            f = CsvField{};
-            any = true;
-            ++i;
-            continue;
-        }
-        if (c == '\n') {
-            row.push_back(std::move(f));
-            f = CsvField{};
-            rows.push_back(std::move(row));
-            row.clear();
-            any = false;
-            ++i;
-            continue;
-        }
-        f.text += c;
-        any = true;
-        ++i;
-    }
-    if (any) {
-        row.push_back(std::move(f));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 namespace {
 // A key whose every column is NULL: a unique index may hold it many times.
 bool nullKey(const jet::Bytes& key, std::size_t columns)
@@ -230,11 +176,10 @@ Rows engineRows(const jet::Table& t)
 
 Rows mdbRows(const std::string& path, const std::string& table)
 {
-    auto r = run("mdb-export -0 NULL -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path) + " " +
-                 shellQuote(table) + " 2>/dev/null");
-    EXPECT_EQ(r.status, 0);
+    const auto r = mdbExport(path, table, {"-0", "NULL", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S"});
+    EXPECT_EQ(r.status, 0) << r.errors;
     Rows out;
-    auto csv = parseCsv(r.out);
+    auto csv = r.lines();
     for (std::size_t i = 1; i < csv.size(); ++i) {
         std::vector<std::string> row;
         for (auto& f : csv[i])

@@ -1,9 +1,10 @@
 #pragma once
 // Helpers shared by the engine's tests: where the fixtures are, private
-// copies to write to, running a command and reading CSV.
+// copies to write to, running a command, and mdb-export.
 
 #include "Database.h"
 #include "Fixtures.h"
+#include "MdbExport.h"
 
 #include <string>
 #include <vector>
@@ -26,12 +27,10 @@ struct CommandResult {
 CommandResult run(const std::string& command);
 std::string shellQuote(const std::string& s);
 
-struct CsvField {
-    std::string text;
-    bool quoted = false;
-};
-using CsvRow = std::vector<CsvField>;
-std::vector<CsvRow> parseCsv(const std::string& text);
+using testsupport::CsvField;
+using testsupport::CsvRow;
+using testsupport::mdbExport;
+using testsupport::parseCsv;
 
 // A table's rows as text (NULL for NULL), sorted: as the engine reads them
 // and as mdb-export reads them.

@@ -306,8 +306,7 @@ TEST(Write, MemoValuesGrowAndShrinkAcrossInlineOnePageAndChainedForms)
             body += "中文";  // not compressible: stored as two bytes a character
         t.update(id, {jet::Value::longInt(1), jet::Value::text(body)});
         EXPECT_EQ(t.read(id)[1].asText(), body);
-        auto r = run("mdb-export -Q -0 NULL " + shellQuote(p) + " Notes");
-        EXPECT_EQ(r.out, "ID,Body\n1," + (body.empty() ? std::string("NULL") : body) + "\n");
+        EXPECT_EQ(mdbExport(p, "Notes", {"-Q", "-0", "NULL"}).csv, "ID,Body\n1," + (body.empty() ? std::string("NULL") : body) + "\n");
         if (n == 20000)
             pagesBefore = readFile(p).size();
     }
@@ -331,7 +330,7 @@ TEST(Write, ATableOutgrowsItsInlineUsageMap)
         t.insert({jet::Value::null(), jet::Value::text(std::string(250, char('a' + i % 26)))});
     EXPECT_GT(readFile(p).size(), 600u * 4096);
     EXPECT_EQ(t.scan().size(), std::size_t(rows));
-    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " Big | wc -l").out, std::to_string(rows + 1) + "\n");
+    EXPECT_EQ(mdbExport(p, "Big").lines().size(), std::size_t(rows + 1));
 }
 
 TEST(Jettool, TakesThePasswordFromStandardInputAndNeverPrintsIt)
@@ -500,7 +499,7 @@ TEST(Write, IndexesStaySoundThroughManyRandomChanges)
     for (auto id : t.scan())
         t.remove(id);
     check(-1);
-    EXPECT_EQ(run("mdb-export " + shellQuote(p) + " T | wc -l").out, "1\n");
+    EXPECT_EQ(mdbExport(p, "T").lines().size(), 1u);
 }
 
 // Keys that sort shortest last ("aab" before "ab"): deleting a leaf's last

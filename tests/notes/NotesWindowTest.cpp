@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "PrintTestSupport.h"
 #include "Printers.h"
+#include "ProgramFolder.h"
 #include "TApplication.h"
 #include "TestFiles.h"
 #include "UnitMain.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,10 +63,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        database_ = dir_.filePath("data.mdb");
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
+        database_ = dir_.database();
+        dir_.useForSettings();
         previousExe_ = vcl::Application->ExeName();
-        vcl::Application->setExeName(dir_.filePath("Varnoct"));
+        vcl::Application->setExeName(dir_.programFile());
         vcl::setBoxObserver([this](const vcl::BoxReport& r) { boxes_.push_back(r.spec); });
     }
     void TearDown() override
@@ -95,7 +95,7 @@ protected:
     }
     void createDatabase(const std::string& recipe, const QString& password = kDefaultPassword)
     {
-        const QString recipeFile = dir_.filePath("data.recipe");
+        const QString recipeFile = dir_.file("data.recipe");
         QFile out(recipeFile);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(recipe.data(), qint64(recipe.size()));
@@ -104,7 +104,7 @@ protected:
     }
     void copyDefaultDatabase()
     {
-        ASSERT_TRUE(QFile::copy(VARNOCT_DEFAULT_DATABASE, database_));
+        ASSERT_TRUE(QFile::copy(testsupport::defaultDatabase(), database_));
         QFile::setPermissions(database_, QFile::ReadOwner | QFile::WriteOwner);
     }
     // The settings file as an operator writes it, by hand.
@@ -195,7 +195,7 @@ protected:
 
     void expectRefusedSaveThenStored(const std::function<void()>& allowWrites);
 
-    QTemporaryDir dir_;
+    testsupport::ProgramFolder dir_;
     QString database_;
     QString previousExe_;
     TFormMain* form_ = nullptr;
@@ -205,15 +205,16 @@ protected:
 
 TEST_F(NotesWindow, OpensWithTheTimeTheFocusAndTheFirstRowsNotes)
 {
-    copyDefaultDatabase();
+    // Notes unlike the layout's own texts, so that only a load shows them.
+    createDatabase(std::string(kBeizhu) + "row 本店备注 欢迎下次再来\nrow 第二行 不显示\n" + kXiaoshou);
     openWindow();
     EXPECT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
     expectTimeShown();
     EXPECT_TRUE(form_->FlatComboBox1->Focused());
     EXPECT_EQ(form_->FlatComboBox1->ItemIndex(), 0);
     EXPECT_EQ(form_->FlatComboBox1->Text(), "");
-    EXPECT_EQ(form_->FlatEdit7->Text(), utf8(kLayoutNote1));
-    EXPECT_EQ(form_->FlatEdit8->Text(), utf8("谢谢惠顾，欢迎再次光临！"));
+    EXPECT_EQ(form_->FlatEdit7->Text(), utf8("本店备注"));
+    EXPECT_EQ(form_->FlatEdit8->Text(), utf8("欢迎下次再来"));
     EXPECT_TRUE(form_->ADOQuery1->Active());
     EXPECT_TRUE(form_->ADOQuery2->Active());
 }
@@ -567,7 +568,7 @@ TEST_F(NotesWindow, AFileTheOperatorMayNotWriteRefusesTheSaveUntilWritesAreAllow
     std::optional<FileSystemUser> operatorUser(std::in_place, kNobody, kNobody);
     ASSERT_TRUE(operatorUser->active());
     // Nor may the operator make a file in the folder; the saves need none.
-    EXPECT_FALSE(QFile(dir_.filePath("probe")).open(QIODevice::WriteOnly));
+    EXPECT_FALSE(QFile(dir_.file("probe")).open(QIODevice::WriteOnly));
     const auto entries = [this] {
         return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
@@ -688,7 +689,7 @@ TEST_F(NotesWindow, ADeletedDatabaseIsReportedAndTheOldFileGetsNothing)
     createDatabase(std::string(kBeizhu) + "row a b\n" + kXiaoshou + "row NULL 金卡 1001 50 \"2026-12-18 10:00:00\"\n");
     openWindow();
     ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
-    const QString kept = dir_.filePath("kept.mdb");
+    const QString kept = dir_.file("kept.mdb");
     ASSERT_EQ(::link(QFile::encodeName(database_).constData(), QFile::encodeName(kept).constData()), 0);
     ASSERT_TRUE(QFile::remove(database_));
     const QByteArray before = [&] {
@@ -722,9 +723,9 @@ TEST_F(NotesWindow, ADatabaseRenamedOverWhileOpenGetsTheNotesAndIsEmptiedAtClose
     openWindow();
     ASSERT_TRUE(boxes_.empty()) << boxTexts().join('\n').toStdString();
 
-    const QString old = dir_.filePath("old.mdb");
+    const QString old = dir_.file("old.mdb");
     ASSERT_EQ(::link(QFile::encodeName(database_).constData(), QFile::encodeName(old).constData()), 0);
-    const QString restored = dir_.filePath("restored.mdb");
+    const QString restored = dir_.file("restored.mdb");
     {
         const QString keep = database_;
         database_ = restored;

@@ -1,13 +1,13 @@
 // The built program copied into a folder of its own: it looks for data.mdb
 // beside its own file, and an ended desktop session leaves the sales rows.
 
-#include "TestFiles.h"
+#include "MdbExport.h"
+#include "ProgramFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,25 +21,22 @@ protected:
 #ifndef VARNOCT_TEST_SEAMS
         GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
 #endif
-        ASSERT_TRUE(dir_.isValid());
-        program_ = dir_.filePath("Varnoct");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOCT_PROGRAM), program_));
-        QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(folder_.isValid());
+        ASSERT_TRUE(folder_.copyProgram());
     }
 
     // Starts the copy, waits until it has shown `boxes` message boxes (each is
     // answered at once), then ends the desktop session.
     QStringList runUntilBoxes(int boxes)
     {
-        const QString log = dir_.filePath("boxes.log");
+        const QString log = folder_.file("boxes.log");
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = folder_.environment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VARNOCT_TEST_BOX_LOG", log);
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::tempPath());  // not the program's folder
-        process.start(program_, {});
+        process.start(folder_.programFile(), {});
         EXPECT_TRUE(process.waitForStarted(10000));
         QStringList lines;
         for (QDeadlineTimer deadline(30000); !deadline.hasExpired(); QThread::msleep(50)) {
@@ -56,8 +53,7 @@ protected:
         return lines;
     }
 
-    QTemporaryDir dir_;
-    QString program_;
+    testsupport::ProgramFolder folder_;
 };
 
 TEST_F(ProgramFolder, WithoutDataMdbBesideItTheProgramSaysSoAndNamesThatFile)
@@ -66,14 +62,14 @@ TEST_F(ProgramFolder, WithoutDataMdbBesideItTheProgramSaysSoAndNamesThatFile)
     ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
     EXPECT_EQ(boxes[0], QString::fromUtf8("title=Error\ticon=error\tbuttons=&Yes\tmodal=1\ttext=提示：数据库连接出错！"));
     EXPECT_TRUE(boxes[1].startsWith("title=Varnoct\ticon=error\tbuttons=OK\t")) << boxes[1].toStdString();
-    EXPECT_TRUE(boxes[1].contains(dir_.filePath("data.mdb"))) << boxes[1].toStdString();
+    EXPECT_TRUE(boxes[1].contains(folder_.database())) << boxes[1].toStdString();
 }
 
 TEST_F(ProgramFolder, AnEndedSessionLeavesTheSalesRows)
 {
     // No notes table: the box it gives at show tells that the window is up.
-    const QString database = dir_.filePath("data.mdb");
-    const QString recipe = dir_.filePath("data.recipe");
+    const QString database = folder_.database();
+    const QString recipe = folder_.file("data.recipe");
     QFile out(recipe);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("table xiaoshou\ncolumn 编号 Long autonumber\ncolumn 充值卡号 Text 50\nrow NULL 1001\nrow NULL 1002\n");
@@ -89,7 +85,7 @@ TEST_F(ProgramFolder, AnEndedSessionLeavesTheSalesRows)
     const QStringList boxes = runUntilBoxes(1);
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
     EXPECT_TRUE(boxes[0].contains("beizhu")) << boxes[0].toStdString();
-    EXPECT_EQ(adotest::mdbExport(database, "xiaoshou").size(), 2u);
+    EXPECT_EQ(testsupport::exportedRows(database.toStdString(), "xiaoshou").size(), 2u);
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include "AdoErrors.h"
 #include "Com.h"
 #include "Database.h"
 #include "DatabaseSettings.h"
+#include "MdbExport.h"
+#include "ProgramFolder.h"
 #include "TADOConnection.h"
 #include "TADOQuery.h"
 
@@ -22,21 +25,20 @@ class NotesDatabase : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
+        ASSERT_TRUE(user_.isValid());
+        user_.useForSettings();
         rtl::comInitialize(rtl::ComModel::ApartmentThreaded);
     }
     void TearDown() override { rtl::comUninitialize(); }
 
     QString programIn(const QString& folder, bool withDefaultDatabase = true)
     {
-        const QString path = dir_.filePath(folder);
-        EXPECT_TRUE(QDir().mkpath(path));
+        const auto& program = folders_.emplace_back(std::make_unique<testsupport::ProgramFolder>(folder));
+        EXPECT_TRUE(program->isValid());
         if (withDefaultDatabase) {
-            EXPECT_TRUE(QFile::copy(VARNOCT_DEFAULT_DATABASE, path + "/data.mdb"));
-            QFile::setPermissions(path + "/data.mdb", QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_TRUE(program->copyDefaultDatabase());
         }
-        return path + "/Varnoct";
+        return program->programFile();
     }
 
     // The settings file as an operator writes it, by hand.
@@ -71,13 +73,14 @@ protected:
 
     static QString exported(const QString& file, const char* table)
     {
-        QProcess process;
-        process.start("mdb-export", {file, table});
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return QString::fromUtf8(process.readAllStandardOutput());
+        const auto exported = testsupport::mdbExport(file.toStdString(), table);
+        EXPECT_TRUE(exported.ok()) << exported.errors;
+        return QString::fromStdString(exported.csv);
     }
 
-    QTemporaryDir dir_;
+    // The user whose settings the program reads, and the program folders of the test.
+    testsupport::ProgramFolder user_;
+    std::vector<std::unique_ptr<testsupport::ProgramFolder>> folders_;
     ado::TADOConnection connection_;
 };
 

@@ -108,7 +108,7 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
+TEST(PrintedSale, ATypedSaleComesOutOfThePrinter)
 {
 #ifndef VARNOCT_TEST_SEAMS
     GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";
@@ -172,7 +172,7 @@ TEST(EndToEnd, ATypedSaleComesOutOfThePrinter)
 // The print service stops between two sales: the operator is told, with the
 // focus left in the amount field, so that Enter there prints the receipt once
 // the service is back. Nothing is printed meanwhile, and data.mdb stays as it was.
-TEST(EndToEnd, AStoppedPrintServiceIsReportedAndTheSalePrintsOnceItIsBack)
+TEST(PrintedSale, AStoppedPrintServiceIsReportedAndTheSalePrintsOnceItIsBack)
 {
 #ifndef VARNOCT_TEST_SEAMS
     GTEST_SKIP() << "the program is built without its test seams (VARNOCT_TEST_SEAMS)";

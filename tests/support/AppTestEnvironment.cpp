@@ -10,11 +10,9 @@
 #include "Graphics.h"
 #include "PlatformUnits.h"
 #include "TApplication.h"
+#include "ProgramFolder.h"
 #include "VarnoctUnits.h"
 
-#include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,13 +33,11 @@ public:
         vcl::registerPictureFormat("JPEG", std::string("\xFF\xD8", 2), vcl::decodeJpeg);
         rtl::comInitialize(rtl::ComModel::ApartmentThreaded);
 
-        programFolder_ = std::make_unique<QTemporaryDir>();
+        programFolder_ = std::make_unique<testsupport::ProgramFolder>();
         ASSERT_TRUE(programFolder_->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, programFolder_->filePath("config"));
-        const QString database = programFolder_->filePath("data.mdb");
-        ASSERT_TRUE(QFile::copy(VARNOCT_DEFAULT_DATABASE, database));
-        QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
-        vcl::Application->setExeName(programFolder_->filePath("Varnoct"));
+        programFolder_->useForSettings();
+        ASSERT_TRUE(programFolder_->copyDefaultDatabase());
+        vcl::Application->setExeName(programFolder_->programFile());
     }
     void TearDown() override
     {
@@ -51,7 +47,7 @@ public:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> programFolder_;
+    std::unique_ptr<testsupport::ProgramFolder> programFolder_;
 };
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
 }  // namespace

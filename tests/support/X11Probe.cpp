@@ -1,8 +1,6 @@
 #include "X11Probe.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -342,21 +340,18 @@ QString xdotool(const QString& display, const QStringList& args)
 
 ProgramRun::ProgramRun(const QString& display, const QStringList& environment, bool withDatabase)
 {
-    const QString built = QFileInfo(VARNOCT_PROGRAM).absolutePath();
-    const QString program = folder_.filePath("Varnoct");
-    QFile::copy(VARNOCT_PROGRAM, program);
+    folder_.copyProgram();
     if (withDatabase)
-        QFile::copy(built + "/data.mdb", folder_.filePath("data.mdb"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        folder_.copyDefaultDatabase();
+    QProcessEnvironment env = folder_.environment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", display);
-    env.insert("XDG_CONFIG_HOME", folder_.filePath("config"));
     for (const QString& item : environment)
         env.insert(item.section('=', 0, 0), item.section('=', 1));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setWorkingDirectory(folder_.path());
-    process_.start(program, {});
+    process_.start(folder_.programFile(), {});
     process_.waitForStarted(10000);
 }
 

@@ -1,6 +1,7 @@
 #include "VarnoctUnits.h"
 
 #include "PlatformUnits.h"
+#include "ProgramFolder.h"
 #include "Program.h"
 
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ ChildRun runProgram(const QStringList& environment, bool endItOurselves)
     for (const QString& item : environment)
         env.insert(item.section('=', 0, 0), item.section('=', 1));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VARNOCT_PROGRAM), {});
+    program.start(testsupport::builtProgram(), {});
     EXPECT_TRUE(program.waitForStarted(10000));
     if (endItOurselves) {
         // Once the program catches SIGTERM (the application object is up), end the session the way a logout does.

@@ -11,7 +11,7 @@
 
 using namespace e2e;
 
-TEST(EndToEnd, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZero)
+TEST(ProgramWindow, TheWindowShowsItsColoursAndClosingItEndsTheProgramWithExitCodeZero)
 {
     X11Probe probe;
     if (!probe.missing().isEmpty())

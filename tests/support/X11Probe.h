@@ -9,7 +9,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+
+#include "ProgramFolder.h"
 
 #include <array>
 #include <functional>
@@ -103,10 +104,10 @@ public:
     qint64 pid() const { return process_.processId(); }
     QProcess& process() { return process_; }
     // A file in the program's folder (its data.mdb, say).
-    QString file(const QString& name) const { return folder_.filePath(name); }
+    QString file(const QString& name) const { return folder_.file(name); }
 
 private:
-    QTemporaryDir folder_;
+    testsupport::ProgramFolder folder_;
     QProcess process_;
 };
 
