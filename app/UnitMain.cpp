@@ -24,59 +24,6 @@ QString currentDateTimeText()
 void UnitMainInitialization() { unitMainCounter.enter(); }
 void UnitMainFinalization() { unitMainCounter.leave(); }
 
-const vcl::layout::Node* TFormMain::StoredLayout() const { return &formMainLayout(); }
-
-void TFormMain::DeclarePublished(vcl::Published& p)
-{
-    p.field("FlatPanel1", FlatPanel1);
-    p.field("Image1", Image1);
-    p.field("FlatEdit1", FlatEdit1);
-    p.field("FlatEdit2", FlatEdit2);
-    p.field("FlatEdit3", FlatEdit3);
-    p.field("FlatSpeedButton2", FlatSpeedButton2);
-    p.field("Label1", Label1);
-    p.field("Label5", Label5);
-    p.field("Label6", Label6);
-    p.field("Label7", Label7);
-    p.field("Label8", Label8);
-    p.field("Label2", Label2);
-    p.field("ADOConnection1", ADOConnection1);
-    p.field("DataSource1", DataSource1);
-    p.field("ADOQuery1", ADOQuery1);
-    p.field("Label9", Label9);
-    p.field("FlatEdit6", FlatEdit6);
-    p.field("Label10", Label10);
-    p.field("FlatEdit7", FlatEdit7);
-    p.field("Label11", Label11);
-    p.field("FlatEdit8", FlatEdit8);
-    p.field("FlatSpeedButton3", FlatSpeedButton3);
-    p.field("DataSource2", DataSource2);
-    p.field("ADOQuery2", ADOQuery2);
-    p.field("Label3", Label3);
-    p.field("FlatComboBox1", FlatComboBox1);
-    p.field("Timer1", Timer1);
-    p.field("Bevel1", Bevel1);
-    p.field("FlatSpeedButton5", FlatSpeedButton5);
-    p.field("Label4", Label4);
-    p.field("FlatEdit5", FlatEdit5);
-
-    p.handler("Label2Click", this, &TFormMain::Label2Click);
-    p.handler("FormShow", this, &TFormMain::FormShow);
-    p.handler("FlatEdit2KeyDown", this, &TFormMain::FlatEdit2KeyDown);
-    p.handler("FormCreate", this, &TFormMain::FormCreate);
-    p.handler("FlatSpeedButton2Click", this, &TFormMain::FlatSpeedButton2Click);
-    p.handler("FormClose", this, &TFormMain::FormClose);
-    p.handler("FlatEdit5KeyDown", this, &TFormMain::FlatEdit5KeyDown);
-    p.handler("FlatEdit6KeyDown", this, &TFormMain::FlatEdit6KeyDown);
-    p.handler("FlatEdit7KeyDown", this, &TFormMain::FlatEdit7KeyDown);
-    p.handler("FlatEdit8KeyDown", this, &TFormMain::FlatEdit8KeyDown);
-    p.handler("FlatSpeedButton3Click", this, &TFormMain::FlatSpeedButton3Click);
-    p.handler("Timer1Timer", this, &TFormMain::Timer1Timer);
-    p.handler("FlatComboBox1KeyDown", this, &TFormMain::FlatComboBox1KeyDown);
-    p.handler("FlatEdit3KeyDown", this, &TFormMain::FlatEdit3KeyDown);
-    p.handler("FlatSpeedButton5Click", this, &TFormMain::FlatSpeedButton5Click);
-}
-
 // Opening the maker's web page: the desktop's opener takes the address; its result is not looked at.
 void TFormMain::Label2Click(vcl::TComponent*)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The main window: the one window the operator works in. Its layout is stored
-// apart (FormMainLayout); this unit holds its fields and handlers.
+// The main window: the one window the operator works in. Its components are
+// declared once, in FormMainComponents.def; this unit holds its handlers.
 
 #include "FlatControls.h"
 #include "StdCtrls.h"
@@ -15,37 +15,12 @@ class TFormMain : public vcl::TForm {
 public:
     using TForm::TForm;
 
-    vcl::TFlatPanel* FlatPanel1 = nullptr;
-    vcl::TImage* Image1 = nullptr;
-    vcl::TFlatEdit* FlatEdit1 = nullptr;
-    vcl::TFlatEdit* FlatEdit2 = nullptr;
-    vcl::TFlatEdit* FlatEdit3 = nullptr;
-    vcl::TFlatSpeedButton* FlatSpeedButton2 = nullptr;
-    vcl::TLabel* Label1 = nullptr;
-    vcl::TLabel* Label5 = nullptr;
-    vcl::TLabel* Label6 = nullptr;
-    vcl::TLabel* Label7 = nullptr;
-    vcl::TLabel* Label8 = nullptr;
-    vcl::TLabel* Label2 = nullptr;
-    ado::TADOConnection* ADOConnection1 = nullptr;
-    vcl::TDataSource* DataSource1 = nullptr;
-    ado::TADOQuery* ADOQuery1 = nullptr;
-    vcl::TLabel* Label9 = nullptr;
-    vcl::TFlatEdit* FlatEdit6 = nullptr;
-    vcl::TLabel* Label10 = nullptr;
-    vcl::TFlatEdit* FlatEdit7 = nullptr;
-    vcl::TLabel* Label11 = nullptr;
-    vcl::TFlatEdit* FlatEdit8 = nullptr;
-    vcl::TFlatSpeedButton* FlatSpeedButton3 = nullptr;
-    vcl::TDataSource* DataSource2 = nullptr;
-    ado::TADOQuery* ADOQuery2 = nullptr;
-    vcl::TLabel* Label3 = nullptr;
-    vcl::TFlatComboBox* FlatComboBox1 = nullptr;
-    vcl::TTimer* Timer1 = nullptr;
-    vcl::TBevel* Bevel1 = nullptr;
-    vcl::TFlatSpeedButton* FlatSpeedButton5 = nullptr;
-    vcl::TLabel* Label4 = nullptr;
-    vcl::TFlatEdit* FlatEdit5 = nullptr;
+    // The components, one field each, from the window's component table.
+#define FORM(...)
+#define COMPONENT(Class, Name, ...) Class* Name = nullptr;
+#include "FormMainComponents.def"
+#undef COMPONENT
+#undef FORM
 
     void Label2Click(vcl::TComponent* Sender);
     void FormShow(vcl::TComponent* Sender);
@@ -65,7 +40,6 @@ public:
 
 protected:
     const vcl::layout::Node* StoredLayout() const override;
-    void DeclarePublished(vcl::Published& published) override;
 };
 
 extern TFormMain* FormMain;

@@ -1,6 +1,7 @@
 #pragma once
 // The receipt print form: never shown, it holds the one-band receipt page and
 // prints it (or previews it) when BitBtn1Click is called, then frees itself.
+// Its components are declared once, in PrintTesmar57Components.def.
 
 #include "QuickRep.h"
 #include "StdCtrls.h"
@@ -13,30 +14,12 @@ class TPrintTesmar57 : public vcl::TForm {
 public:
     using TForm::TForm;
 
-    qr::TQuickRep* QuickRep1 = nullptr;
-    qr::TQRBand* QRBand1 = nullptr;
-    vcl::TBitBtn* BitBtn1 = nullptr;
-    vcl::TBitBtn* BitBtn2 = nullptr;
-    vcl::TDBGrid* DBGrid1 = nullptr;
-    vcl::TLabel* Label5 = nullptr;
-    vcl::TEdit* Edit1 = nullptr;
-    vcl::TDataSource* DataSource1 = nullptr;
-    ado::TADOQuery* ADOQuery1 = nullptr;
-    ado::TADOTable* ADOTablePrintSet = nullptr;
-    vcl::TDataSource* DataSourcePrintSet = nullptr;
-    vcl::TEdit* Edit2 = nullptr;
-    qr::TQRLabel* QRLTitle1 = nullptr;
-    qr::TQRLabel* QRLAddr1 = nullptr;
-    qr::TQRLabel* QRLAddr2 = nullptr;
-    qr::TQRLabel* QRLAddr3 = nullptr;
-    qr::TQRLabel* QRLAddr4 = nullptr;
-    qr::TQRLabel* QRLPostcode = nullptr;
-    qr::TQRLabel* QRLTel = nullptr;
-    qr::TQRLabel* QRLabel1 = nullptr;
-    qr::TQRLabel* QRLabelB1 = nullptr;
-    qr::TQRLabel* QRLabelB2 = nullptr;
-    qr::TQRLabel* QRLabel2 = nullptr;
-    qr::TQRLabel* QRLabel3 = nullptr;
+    // The components, one field each, from the form's component table.
+#define FORM(...)
+#define COMPONENT(Class, Name, ...) Class* Name = nullptr;
+#include "PrintTesmar57Components.def"
+#undef COMPONENT
+#undef FORM
 
     void BitBtn1Click(vcl::TComponent* Sender);
     void BitBtn2Click(vcl::TComponent* Sender);
@@ -45,7 +28,6 @@ public:
 
 protected:
     const vcl::layout::Node* StoredLayout() const override;
-    void DeclarePublished(vcl::Published& published) override;
 };
 
 extern TPrintTesmar57* PrintTesmar57;

@@ -5,6 +5,7 @@
 #include "AdoErrors.h"
 #include "Com.h"
 #include "Layout.h"
+#include "StoredProperties.h"
 #include "ConnectionString.h"
 #include "Database.h"
 #include "EngineCall.h"
@@ -114,22 +115,13 @@ void TADOConnection::RollbackTrans()
     transactions_.pop_back();
 }
 
-void TADOConnection::setStoredProperty(const std::string& name, const vcl::layout::Value& value,
-                                       vcl::ReadContext& context)
-{
-    if (name == "ConnectionString")
-        setConnectionString(value.qtext());
-    else if (name == "Connected")
-        connectWhenLoaded_ = value.boolean();
-    else if (name == "LoginPrompt")
-        setLoginPrompt(value.boolean());
-    else if (name == "KeepConnection")
-        setKeepConnection(value.boolean());
-    else if (name == "Provider")
-        setProvider(value.qtext());
-    else
-        vcl::TComponent::setStoredProperty(name, value, context);
-}
+const vcl::StoredProperties<TADOConnection> TADOConnection::storedProperties{
+    {"ConnectionString", vcl::stored::text(&TADOConnection::setConnectionString)},
+    {"Connected", vcl::stored::boolean(&TADOConnection::connectWhenLoaded_)},
+    {"LoginPrompt", vcl::stored::boolean(&TADOConnection::setLoginPrompt)},
+    {"KeepConnection", vcl::stored::boolean(&TADOConnection::setKeepConnection)},
+    {"Provider", vcl::stored::text(&TADOConnection::setProvider)},
+};
 
 void TADOConnection::Loaded()
 {

@@ -58,7 +58,7 @@ public:
     void setProvider(const QString& provider) { provider_ = provider; }
 
     // Layouts set the properties above; Connected is applied once the layout is read.
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TADOConnection> storedProperties;  // what a layout may set
     void Loaded() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "TADOQuery.h"
 
 #include "Layout.h"
+#include "StoredProperties.h"
 #include "SelectStatement.h"
 
 namespace ado {
@@ -9,15 +10,13 @@ TADOQuery::TADOQuery(vcl::TComponent* owner) : TCustomADODataSet(owner), sql_([t
 
 QString TADOQuery::tableToOpen() const { return SelectStatement::parse(sql_.Text()).table; }
 
-void TADOQuery::setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context)
-{
-    if (name == "SQL") {
-        sql_.Clear();
-        for (const std::string& line : value.list())
-            sql_.Add(QString::fromStdString(line));
-    } else {
-        TCustomADODataSet::setStoredProperty(name, value, context);
-    }
-}
+const vcl::StoredProperties<TADOQuery> TADOQuery::storedProperties{
+    {"SQL",
+     [](TADOQuery& q, const vcl::layout::Value& v, vcl::ReadContext&) {
+         q.sql_.Clear();
+         for (const std::string& line : v.list())
+             q.sql_.Add(QString::fromStdString(line));
+     }},
+};
 
 }  // namespace ado

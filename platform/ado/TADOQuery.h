@@ -14,7 +14,7 @@ public:
     // The statement; refuses to change while the query is open.
     SqlText* SQL() { return &sql_; }
 
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TADOQuery> storedProperties;  // what a layout may set
 
 protected:
     QString tableToOpen() const override;

@@ -2,6 +2,7 @@
 
 #include "AdoErrors.h"
 #include "Layout.h"
+#include "StoredProperties.h"
 
 namespace ado {
 
@@ -20,12 +21,8 @@ QString TADOTable::tableToOpen() const
     return tableName_;
 }
 
-void TADOTable::setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context)
-{
-    if (name == "TableName")
-        setTableName(value.qtext());
-    else
-        TCustomADODataSet::setStoredProperty(name, value, context);
-}
+const vcl::StoredProperties<TADOTable> TADOTable::storedProperties{
+    {"TableName", vcl::stored::text(&TADOTable::setTableName)},
+};
 
 }  // namespace ado

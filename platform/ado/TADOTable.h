@@ -14,7 +14,7 @@ public:
     // Refused while the table is open.
     void setTableName(const QString& name);
 
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TADOTable> storedProperties;  // what a layout may set
 
 protected:
     QString tableToOpen() const override;

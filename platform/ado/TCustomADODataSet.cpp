@@ -5,6 +5,7 @@
 #include "AdoErrors.h"
 #include "EngineCall.h"
 #include "Layout.h"
+#include "StoredProperties.h"
 #include "TADOConnection.h"
 #include "Text.h"
 
@@ -51,23 +52,19 @@ void TCustomADODataSet::setConnection(TADOConnection* connection)
         connection_->attach(this);
 }
 
-void TCustomADODataSet::setStoredProperty(const std::string& name, const vcl::layout::Value& value,
-                                          vcl::ReadContext& context)
-{
-    if (name == "Connection") {
-        context.fixup(value.ref(), [this, name](vcl::TComponent* target) {
-            auto* connection = qobject_cast<TADOConnection*>(target);
-            if (target && !connection)
-                throw rtl::EReadError("Invalid property value: " + Name().toStdString() + "." + name +
-                                      " is no TADOConnection");
-            setConnection(connection);
-        });
-    } else if (name == "Active") {
-        activeWhenLoaded_ = value.boolean();
-    } else {
-        vcl::TComponent::setStoredProperty(name, value, context);
-    }
-}
+const vcl::StoredProperties<TCustomADODataSet> TCustomADODataSet::storedProperties{
+    {"Connection",
+     [](TCustomADODataSet& d, const vcl::layout::Value& v, vcl::ReadContext& context) {
+         context.fixup(v.ref(), [&d](vcl::TComponent* target) {
+             auto* connection = qobject_cast<TADOConnection*>(target);
+             if (target && !connection)
+                 throw rtl::EReadError("Invalid property value: " + d.Name().toStdString() + ".Connection"
+                                       " is no TADOConnection");
+             d.setConnection(connection);
+         });
+     }},
+    {"Active", vcl::stored::boolean(&TCustomADODataSet::activeWhenLoaded_)},
+};
 
 void TCustomADODataSet::Loaded()
 {

@@ -66,7 +66,7 @@ public:
 
     // Layouts set Connection, Active (applied once the layout is read) and the
     // statement's source of each kind.
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TCustomADODataSet> storedProperties;  // what a layout may set
     void Loaded() override;
 
 protected:

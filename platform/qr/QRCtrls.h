@@ -62,7 +62,7 @@ public:
     TQuickRep* ParentReport() const { return report_; }
     QList<TQRLabel*> Labels() const;
 
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TQRBand> storedProperties;  // what a layout may set
 
     // Fills the band and prints its labels with the band's corner at (left, top) on the paper.
     void print(const QRCanvas& canvas, double left, double top) const;
@@ -103,7 +103,7 @@ public:
     void setBand(TQRBand* band);
     TQRBand* Band() const { return band_; }
 
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TQRLabel> storedProperties;  // what a layout may set
     // Applies FontSize, as the layout reader does after reading every property.
     void Loaded() override;
 

@@ -5,6 +5,7 @@
 #include "Layout.h"
 #include "QRCtrls.h"
 #include "QuickRep.h"
+#include "StoredProperties.h"
 #include "TControl.h"
 
 #include <algorithm>
@@ -35,17 +36,22 @@ std::vector<double> lengths(const vcl::layout::Value& value, std::size_t count, 
     return result;
 }
 
-bool startsWith(const std::string& name, const char* prefix) { return name.rfind(prefix, 0) == 0; }
+using Value = vcl::layout::Value;
+using vcl::ReadContext;
+
+template <class C>
+using Setters = std::vector<std::pair<std::string, typename vcl::StoredProperties<C>::Setter>>;
 
 // What neither the page nor the paper shows: the designer's grid and units,
 // frames (all off in our layouts), the report's own fonts and variables.
-bool screenOnly(const std::string& name)
+template <class C>
+Setters<C> withScreenOnly(Setters<C> setters)
 {
-    static const char* const exact[] = {"Left", "Top", "Width", "Height", "Units", "Zoom", "SnapToGrid", "Options",
-                                        "AlignToBottom", "ForceNewColumn", "ForceNewPage", "AlignToBand",
-                                        "ParentFont", "Font.Charset"};
-    return std::find_if(std::begin(exact), std::end(exact), [&](const char* e) { return name == e; }) != std::end(exact)
-        || startsWith(name, "Frame.") || startsWith(name, "Functions.");
+    for (const char* name : {"Left", "Top", "Width", "Height", "Units", "Zoom", "SnapToGrid", "Options", "AlignToBottom",
+                             "ForceNewColumn", "ForceNewPage", "AlignToBand", "ParentFont", "Font.Charset", "Frame.*",
+                             "Functions.*"})
+        setters.emplace_back(name, vcl::stored::ignored<C>());
+    return setters;
 }
 
 void readFont(QFont& font, QColor& color, const std::string& name, const vcl::layout::Value& value)
@@ -64,6 +70,20 @@ void readFont(QFont& font, QColor& color, const std::string& name, const vcl::la
     }
 }
 
+// The font settings; a part without a font of its own reads them and keeps nothing.
+template <class C>
+Setters<C> withFont(Setters<C> setters, QFont C::*font = nullptr, QColor C::*color = nullptr)
+{
+    for (const char* name : {"Font.Name", "Font.Height", "Font.Style", "Font.Color"})
+        setters.emplace_back(name, [name, font, color](C& c, const Value& v, ReadContext&) {
+            QFont unusedFont;
+            QColor unusedColor;
+            readFont(font ? c.*font : unusedFont, color ? c.*color : unusedColor, name, v);
+        });
+    setters.emplace_back("Font.*", vcl::stored::ignored<C>());
+    return setters;
+}
+
 // A part names the part it sits on by reference, resolved once every part exists.
 template <class Container>
 void linkTo(const vcl::layout::Value& value, vcl::ReadContext& context, const char* what,
@@ -79,105 +99,92 @@ void linkTo(const vcl::layout::Value& value, vcl::ReadContext& context, const ch
 
 }  // namespace
 
-void TQuickRep::setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context)
-{
-    if (name == "Page.Values") {
-        const auto v = lengths(value, Page.Values.size(), name);
-        std::copy(v.begin(), v.end(), Page.Values.begin());
-    } else if (name == "Page.PaperSize") {
-        const std::string& size = value.text();
-        Page.PaperSize = size == "Custom" ? Custom : size == "A4" ? A4 : size == "Letter" ? Letter : Default;
-    } else if (name == "Page.Orientation") {
-        Page.Orientation = value.text() == "poLandscape" ? poLandscape : poPortrait;
-    } else if (name == "Page.Columns") {
-        Page.Columns = static_cast<int>(value.integer());
-    } else if (name == "PrinterSettings.Copies") {
-        PrinterSettings.Copies = static_cast<int>(value.integer());
-    } else if (name == "PrinterSettings.Duplex") {
-        PrinterSettings.Duplex = value.boolean();
-    } else if (name == "PrinterSettings.FirstPage") {
-        PrinterSettings.FirstPage = static_cast<int>(value.integer());
-    } else if (name == "PrinterSettings.LastPage") {
-        PrinterSettings.LastPage = static_cast<int>(value.integer());
-    } else if (name == "PrinterSettings.OutputBin") {
-        PrinterSettings.OutputBin = value.text() == "Auto" ? Auto : First;
-    } else if (name == "PrintIfEmpty") {
-        PrintIfEmpty = value.boolean();
-    } else if (name == "ShowProgress") {
-        ShowProgress = value.boolean();
-    } else if (name == "ReportTitle") {
-        ReportTitle = value.qtext();
-    } else if (name == "DataSet") {
-        context.fixup(value.ref(), [this](vcl::TComponent* c) { DataSet = c; });
-    } else if (startsWith(name, "Font.")) {
-        QFont font;
-        QColor color;
-        readFont(font, color, name, value);
-    } else if (!screenOnly(name)) {
-        vcl::TComponent::setStoredProperty(name, value, context);
-    }
-}
+const vcl::StoredProperties<TQuickRep> TQuickRep::storedProperties(withScreenOnly<TQuickRep>(withFont<TQuickRep>({
+    {"Page.Values",
+     [](TQuickRep& r, const Value& value, ReadContext&) {
+         const auto v = lengths(value, r.Page.Values.size(), "Page.Values");
+         std::copy(v.begin(), v.end(), r.Page.Values.begin());
+     }},
+    {"Page.PaperSize",
+     [](TQuickRep& r, const Value& value, ReadContext&) {
+         const std::string& size = value.text();
+         r.Page.PaperSize = size == "Custom" ? Custom : size == "A4" ? A4 : size == "Letter" ? Letter : Default;
+     }},
+    {"Page.Orientation",
+     [](TQuickRep& r, const Value& v, ReadContext&) {
+         r.Page.Orientation = v.text() == "poLandscape" ? poLandscape : poPortrait;
+     }},
+    {"Page.Columns", [](TQuickRep& r, const Value& v, ReadContext&) { r.Page.Columns = static_cast<int>(v.integer()); }},
+    {"PrinterSettings.Copies",
+     [](TQuickRep& r, const Value& v, ReadContext&) { r.PrinterSettings.Copies = static_cast<int>(v.integer()); }},
+    {"PrinterSettings.Duplex", [](TQuickRep& r, const Value& v, ReadContext&) { r.PrinterSettings.Duplex = v.boolean(); }},
+    {"PrinterSettings.FirstPage",
+     [](TQuickRep& r, const Value& v, ReadContext&) { r.PrinterSettings.FirstPage = static_cast<int>(v.integer()); }},
+    {"PrinterSettings.LastPage",
+     [](TQuickRep& r, const Value& v, ReadContext&) { r.PrinterSettings.LastPage = static_cast<int>(v.integer()); }},
+    {"PrinterSettings.OutputBin",
+     [](TQuickRep& r, const Value& v, ReadContext&) { r.PrinterSettings.OutputBin = v.text() == "Auto" ? Auto : First; }},
+    {"PrintIfEmpty", vcl::stored::boolean(&TQuickRep::PrintIfEmpty)},
+    {"ShowProgress", vcl::stored::boolean(&TQuickRep::ShowProgress)},
+    {"ReportTitle", [](TQuickRep& r, const Value& v, ReadContext&) { r.ReportTitle = v.qtext(); }},
+    {"DataSet",
+     [](TQuickRep& r, const Value& v, ReadContext& context) {
+         context.fixup(v.ref(), [&r](vcl::TComponent* c) { r.DataSet = c; });
+     }},
+})));
 
-void TQRBand::setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context)
-{
-    if (name == "Parent") {
-        linkTo<TQuickRep>(value, context, "report", [this](TQuickRep* report) { setParentReport(report); });
-    } else if (name == "Size.Values") {
-        const auto v = lengths(value, 2, name);
-        Height = v[0];
-        Width = v[1];
-    } else if (name == "BandType") {
-        const std::string& type = value.text();
-        BandType = type == "rbTitle"        ? rbTitle
-            : type == "rbPageHeader"       ? rbPageHeader
-            : type == "rbPageFooter"       ? rbPageFooter
-            : type == "rbSummary"          ? rbSummary
-            : type == "rbColumnHeader"     ? rbColumnHeader
-                                           : rbDetail;
-    } else if (name == "Color") {
-        Color = vcl::colorFromName(value.text());
-    } else if (startsWith(name, "Font.")) {
-        QFont unused;
-        QColor color;
-        readFont(unused, color, name, value);
-    } else if (!screenOnly(name)) {
-        vcl::TComponent::setStoredProperty(name, value, context);
-    }
-}
+const vcl::StoredProperties<TQRBand> TQRBand::storedProperties(withScreenOnly<TQRBand>(withFont<TQRBand>({
+    {"Parent",
+     [](TQRBand& b, const Value& v, ReadContext& context) {
+         linkTo<TQuickRep>(v, context, "report", [&b](TQuickRep* report) { b.setParentReport(report); });
+     }},
+    {"Size.Values",
+     [](TQRBand& b, const Value& value, ReadContext&) {
+         const auto v = lengths(value, 2, "Size.Values");
+         b.Height = v[0];
+         b.Width = v[1];
+     }},
+    {"BandType",
+     [](TQRBand& b, const Value& v, ReadContext&) {
+         const std::string& type = v.text();
+         b.BandType = type == "rbTitle"        ? rbTitle
+                    : type == "rbPageHeader"   ? rbPageHeader
+                    : type == "rbPageFooter"   ? rbPageFooter
+                    : type == "rbSummary"      ? rbSummary
+                    : type == "rbColumnHeader" ? rbColumnHeader
+                                               : rbDetail;
+     }},
+    {"Color", vcl::stored::color(&TQRBand::Color)},
+})));
 
-void TQRLabel::setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context)
-{
-    if (name == "Parent") {
-        linkTo<TQRBand>(value, context, "band", [this](TQRBand* band) { setBand(band); });
-    } else if (name == "Size.Values") {
-        const auto v = lengths(value, 4, name);
-        Height = v[0];
-        Left = v[1];
-        Top = v[2];
-        Width = v[3];
-    } else if (name == "Caption") {
-        setCaption(value.qtext());
-    } else if (name == "Alignment") {
-        const std::string& a = value.text();
-        Alignment = a == "taRightJustify" ? taRightJustify : a == "taCenter" ? taCenter : taLeftJustify;
-    } else if (name == "AutoSize") {
-        AutoSize = value.boolean();
-    } else if (name == "AutoStretch") {
-        AutoStretch = value.boolean();
-    } else if (name == "WordWrap") {
-        WordWrap = value.boolean();
-    } else if (name == "Transparent") {
-        Transparent = value.boolean();
-    } else if (name == "Color") {
-        Color = vcl::colorFromName(value.text());
-    } else if (name == "FontSize") {
-        FontSize = static_cast<int>(value.integer());
-    } else if (startsWith(name, "Font.")) {
-        readFont(Font, FontColor, name, value);
-    } else if (!screenOnly(name)) {
-        vcl::TComponent::setStoredProperty(name, value, context);
-    }
-}
+const vcl::StoredProperties<TQRLabel> TQRLabel::storedProperties(withScreenOnly<TQRLabel>(withFont<TQRLabel>(
+    {
+        {"Parent",
+         [](TQRLabel& l, const Value& v, ReadContext& context) {
+             linkTo<TQRBand>(v, context, "band", [&l](TQRBand* band) { l.setBand(band); });
+         }},
+        {"Size.Values",
+         [](TQRLabel& l, const Value& value, ReadContext&) {
+             const auto v = lengths(value, 4, "Size.Values");
+             l.Height = v[0];
+             l.Left = v[1];
+             l.Top = v[2];
+             l.Width = v[3];
+         }},
+        {"Caption", vcl::stored::text(&TQRLabel::setCaption)},
+        {"Alignment",
+         [](TQRLabel& l, const Value& v, ReadContext&) {
+             const std::string& a = v.text();
+             l.Alignment = a == "taRightJustify" ? taRightJustify : a == "taCenter" ? taCenter : taLeftJustify;
+         }},
+        {"AutoSize", vcl::stored::boolean(&TQRLabel::AutoSize)},
+        {"AutoStretch", vcl::stored::boolean(&TQRLabel::AutoStretch)},
+        {"WordWrap", vcl::stored::boolean(&TQRLabel::WordWrap)},
+        {"Transparent", vcl::stored::boolean(&TQRLabel::Transparent)},
+        {"Color", vcl::stored::color(&TQRLabel::Color)},
+        {"FontSize", [](TQRLabel& l, const Value& v, ReadContext&) { l.FontSize = static_cast<int>(v.integer()); }},
+    },
+    &TQRLabel::Font, &TQRLabel::FontColor)));
 
 void registerReportClasses()
 {

@@ -77,7 +77,7 @@ public:
     void produce(const std::function<QRCanvas(int page)>& startPage);
     int pageCount() const { return 1; }
 
-    void setStoredProperty(const std::string& name, const vcl::layout::Value& value, vcl::ReadContext& context) override;
+    static const vcl::StoredProperties<TQuickRep> storedProperties;  // what a layout may set
 
     // The progress window of the print going on, for tests and the curious.
     TQRProgressForm* progressForm() const { return progress_; }

@@ -1,5 +1,6 @@
 #include "FlatControls.h"
 
+#include "StoredProperties.h"
 #include "EventGuard.h"
 #include "Layout.h"
 
@@ -173,20 +174,16 @@ void TFlatEdit::Loaded()
 {
     TEdit::Loaded();
     // The field is as high as its font's text plus the frame and a pixel of air.
-    setHeight(QFontMetrics(Font()).height() + 6);
+    // A stored height was measured so with the face the layout names; a
+    // substitute face with other metrics keeps it unless its text needs more.
+    setHeight(std::max(Height(), QFontMetrics(Font()).height() + 6));
 }
 
-void TFlatEdit::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "ColorFlat")
-        setColorFlat(colorFromName(value.text()));
-    else if (name == "ColorFocused")
-        setColorFocused(colorFromName(value.text()));
-    else if (name == "ColorBorder")
-        setColorBorder(colorFromName(value.text()));
-    else
-        TEdit::setStoredProperty(name, value, context);
-}
+const StoredProperties<TFlatEdit> TFlatEdit::storedProperties{
+    {"ColorFlat", stored::color(&TFlatEdit::setColorFlat)},
+    {"ColorFocused", stored::color(&TFlatEdit::setColorFocused)},
+    {"ColorBorder", stored::color(&TFlatEdit::setColorBorder)},
+};
 
 // ---- TFlatComboBox
 
@@ -416,31 +413,26 @@ void TFlatComboBox::setDroppedDown(bool on)
         combo->hidePopup();
 }
 
-void TFlatComboBox::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Items") {
-        QStringList items;
-        for (const auto& item : value.list())
-            items << QString::fromStdString(item);
-        setItems(items);
-    } else if (name == "ItemIndex")
-        setItemIndex(static_cast<int>(value.integer()));
-    else if (name == "Text")
-        setText(value.qtext());
-    else if (name == "Style") {
-        if (value.text() != "csDropDown")
-            throw rtl::EReadError("Invalid property value: only the editable drop-down style is supported");
-    } else if (name == "ColorBorder")
-        ColorBorder = colorFromName(value.text());
-    else if (name == "ColorArrow")
-        ColorArrow = colorFromName(value.text());
-    else if (name == "ColorArrowBackground")
-        ColorArrowBackground = colorFromName(value.text());
-    else if (name == "OnChange")
-        OnChange = context.handler<TNotifyEvent>(value.text());
-    else
-        TWinControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TFlatComboBox> TFlatComboBox::storedProperties{
+    {"Items",
+     [](TFlatComboBox& c, const layout::Value& v, ReadContext&) {
+         QStringList items;
+         for (const auto& item : v.list())
+             items << QString::fromStdString(item);
+         c.setItems(items);
+     }},
+    {"ItemIndex", stored::integer(&TFlatComboBox::setItemIndex)},
+    {"Text", stored::text(&TFlatComboBox::setText)},
+    {"Style",
+     [](TFlatComboBox&, const layout::Value& v, ReadContext&) {
+         if (v.text() != "csDropDown")
+             throw rtl::EReadError("Invalid property value: only the editable drop-down style is supported");
+     }},
+    {"ColorBorder", stored::color(&TFlatComboBox::ColorBorder)},
+    {"ColorArrow", stored::color(&TFlatComboBox::ColorArrow)},
+    {"ColorArrowBackground", stored::color(&TFlatComboBox::ColorArrowBackground)},
+    {"OnChange", stored::handler(&TFlatComboBox::OnChange)},
+};
 
 // ---- TFlatPanel
 
@@ -485,15 +477,10 @@ TFlatPanel::~TFlatPanel()
 
 QRect TFlatPanel::clientRect() const { return QRect(1, 1, std::max(0, Width() - 2), std::max(0, Height() - 2)); }
 
-void TFlatPanel::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "ColorHighLight")
-        ColorHighLight = colorFromName(value.text());
-    else if (name == "ColorShadow")
-        ColorShadow = colorFromName(value.text());
-    else
-        TWinControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TFlatPanel> TFlatPanel::storedProperties{
+    {"ColorHighLight", stored::color(&TFlatPanel::ColorHighLight)},
+    {"ColorShadow", stored::color(&TFlatPanel::ColorShadow)},
+};
 
 // ---- TFlatSpeedButton
 
@@ -593,24 +580,18 @@ TFlatSpeedButton::~TFlatSpeedButton()
 bool TFlatSpeedButton::hovered() const { return static_cast<SpeedButtonWidget*>(widget())->hovered; }
 bool TFlatSpeedButton::pressed() const { return static_cast<SpeedButtonWidget*>(widget())->down(); }
 
-void TFlatSpeedButton::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "ColorFocused")
-        ColorFocused = colorFromName(value.text());
-    else if (name == "ColorDown")
-        ColorDown = colorFromName(value.text());
-    else if (name == "ColorBorder")
-        ColorBorder = colorFromName(value.text());
-    else if (name == "ColorHighLight")
-        ColorHighLight = colorFromName(value.text());
-    else if (name == "ColorShadow")
-        ColorShadow = colorFromName(value.text());
-    else if (name == "TransparentMode") {
-        const auto& v = value.text();
-        TransparentMode = v == "tmAlways" ? TTransparentMode::tmAlways
-                        : v == "tmNotFocused" ? TTransparentMode::tmNotFocused : TTransparentMode::tmNone;
-    } else
-        TControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TFlatSpeedButton> TFlatSpeedButton::storedProperties{
+    {"ColorFocused", stored::color(&TFlatSpeedButton::ColorFocused)},
+    {"ColorDown", stored::color(&TFlatSpeedButton::ColorDown)},
+    {"ColorBorder", stored::color(&TFlatSpeedButton::ColorBorder)},
+    {"ColorHighLight", stored::color(&TFlatSpeedButton::ColorHighLight)},
+    {"ColorShadow", stored::color(&TFlatSpeedButton::ColorShadow)},
+    {"TransparentMode",
+     [](TFlatSpeedButton& b, const layout::Value& value, ReadContext&) {
+         const auto& v = value.text();
+         b.TransparentMode = v == "tmAlways" ? TTransparentMode::tmAlways
+                           : v == "tmNotFocused" ? TTransparentMode::tmNotFocused : TTransparentMode::tmNone;
+     }},
+};
 
 }  // namespace vcl

@@ -33,7 +33,7 @@ public:
     void setColorBorder(const QColor& c);
     // The colour the edit is filled with now.
     QColor currentFill() const;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TFlatEdit> storedProperties;  // what a layout may set
     void Loaded() override;
 
 protected:
@@ -64,7 +64,7 @@ public:
     QColor ColorArrow{Qt::black};
     QColor ColorArrowBackground{0xD9, 0xD6, 0xC5};
     TNotifyEvent OnChange;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TFlatComboBox> storedProperties;  // what a layout may set
 
     QWidget* focusWidget() const override;
 
@@ -80,7 +80,7 @@ public:
     QColor ColorHighLight{0xA0, 0x96, 0x83};
     QColor ColorShadow{0xA0, 0x96, 0x83};
     QRect clientRect() const override;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TFlatPanel> storedProperties;  // what a layout may set
 
     QWidget* focusWidget() const override { return nullptr; }  // a panel is no tab stop
 };
@@ -100,7 +100,7 @@ public:
     TTransparentMode TransparentMode = TTransparentMode::tmNone;
     bool hovered() const;
     bool pressed() const;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TFlatSpeedButton> storedProperties;  // what a layout may set
 };
 
 }  // namespace vcl

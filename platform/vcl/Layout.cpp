@@ -1,5 +1,6 @@
 #include "Layout.h"
 
+#include "StoredProperties.h"
 #include "TApplication.h"
 #include "TControl.h"
 #include "TForm.h"
@@ -50,6 +51,33 @@ const Ref& Value::ref() const
     if (auto* v = std::get_if<Ref>(&v_))
         return *v;
     wrongKind("a component reference");
+}
+
+namespace {
+Node* findNode(Node& node, const std::string& name)
+{
+    if (node.name == name)
+        return &node;
+    for (Node& child : node.children)
+        if (Node* found = findNode(child, name))
+            return found;
+    return nullptr;
+}
+}  // namespace
+
+Node tree(std::vector<Declared> lines)
+{
+    if (lines.empty() || !lines.front().parent.empty())
+        throw rtl::EReadError("A component table starts with its form");
+    Node root = std::move(lines.front().node);
+    for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
+        Node* parent = findNode(root, line->parent);
+        if (!parent)
+            throw rtl::EReadError("Component " + line->node.name + " lies on " + line->parent +
+                                  ", which is not declared above it");
+        parent->children.push_back(std::move(line->node));
+    }
+    return root;
 }
 
 }  // namespace layout
@@ -103,11 +131,14 @@ TComponent* resolve(const std::string& path, TForm& root)
     return form ? form->FindComponent(QString::fromStdString(path.substr(dot + 1))) : nullptr;
 }
 
-void readNode(const layout::Node& node, TComponent& component, TForm& root, ReadContext& context)
+using DeclaredComponents = std::vector<std::pair<const layout::Node*, TComponent*>>;
+
+void readNode(const layout::Node& node, TComponent& component, TForm& root, ReadContext& context,
+              DeclaredComponents& declared)
 {
     for (const auto& prop : node.props) {
         try {
-            component.setStoredProperty(prop.name, prop.value, context);
+            applyStoredProperty(component, prop.name, prop.value, context);
         } catch (const rtl::EReadError& e) {
             std::string message = e.what();
             if (message.rfind("Error reading", 0) == 0)
@@ -116,10 +147,17 @@ void readNode(const layout::Node& node, TComponent& component, TForm& root, Read
         }
     }
     for (const auto& childNode : node.children) {
-        auto it = classes().find(childNode.className);
-        if (it == classes().end())
-            throw rtl::EReadError("Class " + childNode.className + " not found");
-        TComponent* child = it->second(&root);
+        TComponent* child = nullptr;
+        if (childNode.create) {
+            child = childNode.create(&root);
+        } else {
+            auto it = classes().find(childNode.className);
+            if (it == classes().end())
+                throw rtl::EReadError("Class " + childNode.className + " not found");
+            child = it->second(&root);
+        }
+        if (childNode.bind)
+            declared.emplace_back(&childNode, child);
         child->setLoading(true);
         child->setName(QString::fromStdString(childNode.name));
         if (auto* control = qobject_cast<TControl*>(child)) {
@@ -128,7 +166,7 @@ void readNode(const layout::Node& node, TComponent& component, TForm& root, Read
                 throw rtl::EReadError("Control " + childNode.name + " has no parent window");
             control->setParent(parent);
         }
-        readNode(childNode, *child, root, context);
+        readNode(childNode, *child, root, context, declared);
     }
 }
 
@@ -154,13 +192,16 @@ void readLayout(TForm& form, const layout::Node& root, const Published& publishe
     context.published_ = &published;
     form.setName(QString::fromStdString(root.name));
     form.setLoading(true);
-    readNode(root, form, form, context);
+    DeclaredComponents declared;
+    readNode(root, form, form, context, declared);
     // The form's fields are bound once every component exists.
     const auto components = form.findChildren<TComponent*>(QString(), Qt::FindDirectChildrenOnly);
     for (TComponent* c : components)
         published.bindField(c->Name().toStdString(), c);
+    for (auto& [node, component] : declared)
+        node->bind(form, component);
     for (auto& [ref, assign] : context.fixups_) {
-        TComponent* target = resolve(ref.path, form);
+        TComponent* target = ref.field ? ref.field(form) : resolve(ref.path, form);
         if (!target)
             throw rtl::EReadError("Invalid property path: " + ref.path + " not found");
         assign(target);

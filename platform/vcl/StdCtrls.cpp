@@ -1,5 +1,6 @@
 #include "StdCtrls.h"
 
+#include "StoredProperties.h"
 #include "EventGuard.h"
 #include "Graphics.h"
 #include "Layout.h"
@@ -102,15 +103,10 @@ void TLabel::Loaded()
     adjustSize();
 }
 
-void TLabel::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Transparent")
-        setTransparent(value.boolean());
-    else if (name == "AutoSize")
-        setAutoSize(value.boolean());
-    else
-        TControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TLabel> TLabel::storedProperties{
+    {"Transparent", stored::boolean(&TLabel::setTransparent)},
+    {"AutoSize", stored::boolean(&TLabel::setAutoSize)},
+};
 
 // ---- TEdit
 
@@ -145,19 +141,12 @@ void TEdit::setMaxLength(int length) { field()->setMaxLength(length > 0 ? length
 void TEdit::SelectAll() { field()->selectAll(); }
 QString TEdit::SelText() const { return field()->selectedText(); }
 
-void TEdit::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Text")
-        setText(value.qtext());
-    else if (name == "ReadOnly")
-        setReadOnly(value.boolean());
-    else if (name == "MaxLength")
-        setMaxLength(static_cast<int>(value.integer()));
-    else if (name == "OnChange")
-        OnChange = context.handler<TNotifyEvent>(value.text());
-    else
-        TWinControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TEdit> TEdit::storedProperties{
+    {"Text", stored::text(&TEdit::setText)},
+    {"ReadOnly", stored::boolean(&TEdit::setReadOnly)},
+    {"MaxLength", stored::integer(&TEdit::setMaxLength)},
+    {"OnChange", stored::handler(&TEdit::OnChange)},
+};
 
 // ---- TBitBtn
 
@@ -176,20 +165,21 @@ void TBitBtn::captionChanged()
     static_cast<QPushButton*>(widget())->setText(text);
 }
 
-void TBitBtn::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Glyph.Data") {
-        glyph_ = decodePicture(findResource(value.text()));
-        showGlyph();
-    } else if (name == "NumGlyphs") {
-        numGlyphs_ = std::clamp(static_cast<int>(value.integer()), 1, 4);
-        showGlyph();
-    } else if (name == "Kind" || name == "ModalResult") {
-        // Only the one picture is shown; the button's kind sets no result of its own here.
-    } else {
-        TWinControl::setStoredProperty(name, value, context);
-    }
-}
+const StoredProperties<TBitBtn> TBitBtn::storedProperties{
+    {"Glyph.Data",
+     [](TBitBtn& b, const layout::Value& v, ReadContext&) {
+         b.glyph_ = decodePicture(findResource(v.text()));
+         b.showGlyph();
+     }},
+    {"NumGlyphs",
+     [](TBitBtn& b, const layout::Value& v, ReadContext&) {
+         b.numGlyphs_ = std::clamp(static_cast<int>(v.integer()), 1, 4);
+         b.showGlyph();
+     }},
+    // Only the one picture is shown; the button's kind sets no result of its own here.
+    {"Kind", stored::ignored<TBitBtn>()},
+    {"ModalResult", stored::ignored<TBitBtn>()},
+};
 
 void TBitBtn::Loaded()
 {
@@ -226,19 +216,21 @@ TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner)
     color_ = colorFromName("clWindow");
 }
 
-void TDBGrid::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "DataSource")
-        context.fixup(value.ref(), [this](TComponent* target) { dataSource_ = target; });
-    else if (name == "TitleFont.Name")
-        titleFont_.setFamily(value.qtext());
-    else if (name == "TitleFont.Height")
-        titleFont_.setPixelSize(static_cast<int>(std::abs(value.integer())));
-    else if (name == "TitleFont.Charset" || name == "TitleFont.Color" || name == "TitleFont.Style") {
-        // An inert grid keeps only the title font's face and size.
-    } else
-        TWinControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TDBGrid> TDBGrid::storedProperties{
+    {"DataSource",
+     [](TDBGrid& g, const layout::Value& v, ReadContext& context) {
+         context.fixup(v.ref(), [&g](TComponent* target) { g.dataSource_ = target; });
+     }},
+    {"TitleFont.Name", [](TDBGrid& g, const layout::Value& v, ReadContext&) { g.titleFont_.setFamily(v.qtext()); }},
+    {"TitleFont.Height",
+     [](TDBGrid& g, const layout::Value& v, ReadContext&) {
+         g.titleFont_.setPixelSize(static_cast<int>(std::abs(v.integer())));
+     }},
+    // An inert grid keeps only the title font's face and size.
+    {"TitleFont.Charset", stored::ignored<TDBGrid>()},
+    {"TitleFont.Color", stored::ignored<TDBGrid>()},
+    {"TitleFont.Style", stored::ignored<TDBGrid>()},
+};
 
 // ---- TImage
 
@@ -271,15 +263,11 @@ void TImage::setStretch(bool on)
     widget()->update();
 }
 
-void TImage::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Picture.Data")
-        setPicture(decodePicture(findResource(value.text())));
-    else if (name == "Stretch")
-        setStretch(value.boolean());
-    else
-        TControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TImage> TImage::storedProperties{
+    {"Picture.Data",
+     [](TImage& i, const layout::Value& v, ReadContext&) { i.setPicture(decodePicture(findResource(v.text()))); }},
+    {"Stretch", stored::boolean(&TImage::setStretch)},
+};
 
 // ---- TBevel
 
@@ -315,19 +303,19 @@ TBevel::TBevel(TComponent* owner) : TControl(owner)
     setWidget(w);
 }
 
-void TBevel::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Shape") {
-        const auto& v = value.text();
-        Shape = v == "bsBox" ? TBevelShape::bsBox : v == "bsFrame" ? TBevelShape::bsFrame
-              : v == "bsTopLine" ? TBevelShape::bsTopLine : v == "bsBottomLine" ? TBevelShape::bsBottomLine
-              : v == "bsSpacer" ? TBevelShape::bsSpacer : throw rtl::EReadError("Invalid property value: " + v);
-    } else if (name == "Style") {
-        Style = value.text() == "bsRaised" ? TBevelStyle::bsRaised : TBevelStyle::bsLowered;
-    } else {
-        TControl::setStoredProperty(name, value, context);
-    }
-}
+const StoredProperties<TBevel> TBevel::storedProperties{
+    {"Shape",
+     [](TBevel& b, const layout::Value& value, ReadContext&) {
+         const auto& v = value.text();
+         b.Shape = v == "bsBox" ? TBevelShape::bsBox : v == "bsFrame" ? TBevelShape::bsFrame
+                 : v == "bsTopLine" ? TBevelShape::bsTopLine : v == "bsBottomLine" ? TBevelShape::bsBottomLine
+                 : v == "bsSpacer" ? TBevelShape::bsSpacer : throw rtl::EReadError("Invalid property value: " + v);
+     }},
+    {"Style",
+     [](TBevel& b, const layout::Value& v, ReadContext&) {
+         b.Style = v.text() == "bsRaised" ? TBevelStyle::bsRaised : TBevelStyle::bsLowered;
+     }},
+};
 
 // ---- TTimer
 
@@ -371,28 +359,22 @@ void TTimer::update()
     }
 }
 
-void TTimer::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Interval")
-        setInterval(static_cast<int>(value.integer()));
-    else if (name == "Enabled")
-        setEnabled(value.boolean());
-    else if (name == "OnTimer")
-        setOnTimer(context.handler<TNotifyEvent>(value.text()));
-    else
-        TComponent::setStoredProperty(name, value, context);
-}
+const StoredProperties<TTimer> TTimer::storedProperties{
+    {"Interval", stored::integer(&TTimer::setInterval)},
+    {"Enabled", stored::boolean(&TTimer::setEnabled)},
+    {"OnTimer",
+     [](TTimer& t, const layout::Value& v, ReadContext& context) { t.setOnTimer(context.handler<TNotifyEvent>(v)); }},
+};
 
 // ---- TDataSource
 
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
-void TDataSource::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "DataSet")
-        context.fixup(value.ref(), [this](TComponent* target) { setDataSet(target); });
-    else
-        TComponent::setStoredProperty(name, value, context);
-}
+const StoredProperties<TDataSource> TDataSource::storedProperties{
+    {"DataSet",
+     [](TDataSource& d, const layout::Value& v, ReadContext& context) {
+         context.fixup(v.ref(), [&d](TComponent* target) { d.setDataSet(target); });
+     }},
+};
 
 }  // namespace vcl

@@ -22,7 +22,7 @@ public:
     void setTransparent(bool on);
     bool AutoSize() const { return autoSize_; }
     void setAutoSize(bool on);
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TLabel> storedProperties;  // what a layout may set
     void Loaded() override;
 
 protected:
@@ -49,7 +49,7 @@ public:
     void SelectAll();
     QString SelText() const;
     TNotifyEvent OnChange;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TEdit> storedProperties;  // what a layout may set
 
 protected:
     TEdit(TComponent* owner, QLineEdit* field);
@@ -65,7 +65,7 @@ class TBitBtn : public TWinControl {
     Q_OBJECT
 public:
     explicit TBitBtn(TComponent* owner);
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TBitBtn> storedProperties;  // what a layout may set
     void Loaded() override;
     const QImage& Glyph() const { return glyph_; }
     int NumGlyphs() const { return numGlyphs_; }
@@ -87,7 +87,7 @@ public:
     explicit TDBGrid(TComponent* owner);
     TComponent* DataSource() const { return dataSource_; }
     QFont TitleFont() const { return titleFont_; }
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TDBGrid> storedProperties;  // what a layout may set
 
 private:
     QPointer<TComponent> dataSource_;
@@ -103,7 +103,7 @@ public:
     void setPicture(const QImage& picture);
     bool Stretch() const { return stretch_; }
     void setStretch(bool on);
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TImage> storedProperties;  // what a layout may set
 
 private:
     friend class ImageWidget;
@@ -120,7 +120,7 @@ public:
     explicit TBevel(TComponent* owner);
     TBevelShape Shape = TBevelShape::bsBox;
     TBevelStyle Style = TBevelStyle::bsLowered;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TBevel> storedProperties;  // what a layout may set
 };
 
 // A periodic timer; it runs while it is enabled, has an interval and an OnTimer handler.
@@ -136,7 +136,7 @@ public:
     void setOnTimer(TNotifyEvent handler);
     const TNotifyEvent& OnTimer() const { return onTimer_; }
     bool running() const;
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TTimer> storedProperties;  // what a layout may set
 
 private:
     void update();
@@ -154,7 +154,7 @@ public:
     explicit TDataSource(TComponent* owner);
     TComponent* DataSet() const { return dataSet_; }
     void setDataSet(TComponent* dataSet) { dataSet_ = dataSet; }
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TDataSource> storedProperties;  // what a layout may set
 
 private:
     QPointer<TComponent> dataSet_;

@@ -1,6 +1,7 @@
 #include "TComponent.h"
 
 #include "Exception.h"
+#include "StoredProperties.h"
 
 #include <QEvent>
 
@@ -73,17 +74,8 @@ void TComponent::DestroyComponents()
     }
 }
 
-void TComponent::setStoredProperty(const std::string& name, const layout::Value&, ReadContext&)
-{
-    if (name == "Name")
-        return;  // set from the node itself
-    unknownProperty(name);
-}
-
-void TComponent::unknownProperty(const std::string& name) const
-{
-    throw rtl::EReadError("Error reading " + objectName().toStdString() + "." + name + ": Property " + name +
-                          " does not exist");
-}
+const StoredProperties<TComponent> TComponent::storedProperties{
+    {"Name", stored::ignored<TComponent>()},  // set from the node itself
+};
 
 }  // namespace vcl

@@ -15,10 +15,8 @@
 
 namespace vcl {
 
-class ReadContext;
-namespace layout {
-class Value;
-}
+template <class C>
+class StoredProperties;
 
 class TComponent : public QObject {
     Q_OBJECT
@@ -43,9 +41,7 @@ public:
     // Destroys the component on a later turn of the event loop.
     void Release();
 
-    // Applies one stored property while a layout is read; EReadError for a
-    // property the class does not have.
-    virtual void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context);
+    static const StoredProperties<TComponent> storedProperties;  // what a layout may set
     // Called once the whole layout has been read and references are resolved.
     virtual void Loaded() {}
     // True while a layout is being read into the component.
@@ -57,7 +53,6 @@ protected:
     // Destroys every owned component, last created first.
     void DestroyComponents();
     bool event(QEvent* event) override;
-    [[noreturn]] void unknownProperty(const std::string& name) const;
 
 private:
     static void destroy(TComponent* component);

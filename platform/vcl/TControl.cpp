@@ -2,6 +2,7 @@
 
 #include "EventGuard.h"
 #include "Layout.h"
+#include "StoredProperties.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -235,59 +236,54 @@ TAlign alignFromName(const std::string& name)
         throw rtl::EReadError("Invalid property value: " + name);
     return it->second;
 }
+
+QFont withStyle(QFont f, const std::vector<std::string>& style)
+{
+    f.setBold(std::find(style.begin(), style.end(), "fsBold") != style.end());
+    f.setItalic(std::find(style.begin(), style.end(), "fsItalic") != style.end());
+    f.setUnderline(std::find(style.begin(), style.end(), "fsUnderline") != style.end());
+    return f;
+}
+
 }  // namespace
 
-void TControl::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "Left")
-        setLeft(static_cast<int>(value.integer()));
-    else if (name == "Top")
-        setTop(static_cast<int>(value.integer()));
-    else if (name == "Width")
-        setWidth(static_cast<int>(value.integer()));
-    else if (name == "Height")
-        setHeight(static_cast<int>(value.integer()));
-    else if (name == "Caption")
-        setCaption(value.qtext());
-    else if (name == "Visible")
-        setVisible(value.boolean());
-    else if (name == "Enabled")
-        setEnabled(value.boolean());
-    else if (name == "Color")
-        setColor(colorFromName(value.text()));
-    else if (name == "ParentColor")
-        setParentColor(value.boolean());
-    else if (name == "ParentFont")
-        setParentFont(value.boolean());
-    else if (name == "Align")
-        setAlign(alignFromName(value.text()));
-    else if (name == "Font.Name") {
-        QFont f = font_;
-        f.setFamily(value.qtext());
-        setFont(f);
-    } else if (name == "Font.Height") {  // character height in pixels
-        QFont f = font_;
-        f.setPixelSize(static_cast<int>(std::abs(value.integer())));
-        setFont(f);
-    } else if (name == "Font.Style") {
-        QFont f = font_;
-        const auto& style = value.list();
-        f.setBold(std::find(style.begin(), style.end(), "fsBold") != style.end());
-        f.setItalic(std::find(style.begin(), style.end(), "fsItalic") != style.end());
-        f.setUnderline(std::find(style.begin(), style.end(), "fsUnderline") != style.end());
-        setFont(f);
-    } else if (name == "Font.Color")
-        setFontColor(colorFromName(value.text()));
-    else if (name == "Font.Charset")
-        setParentFont(false);  // glyphs come from Unicode text; the charset only marks the font as the control's own
-    else if (name == "OnClick")
-        OnClick = context.handler<TNotifyEvent>(value.text());
-    else if (name == "Hint" || name == "ShowHint" || name == "ParentShowHint") {
-        if (widget_ && name == "Hint")
-            widget_->setToolTip(value.qtext());
-    } else
-        TComponent::setStoredProperty(name, value, context);
-}
+const StoredProperties<TControl> TControl::storedProperties{
+    {"Left", stored::integer(&TControl::setLeft)},
+    {"Top", stored::integer(&TControl::setTop)},
+    {"Width", stored::integer(&TControl::setWidth)},
+    {"Height", stored::integer(&TControl::setHeight)},
+    {"Caption", stored::text(&TControl::setCaption)},
+    {"Visible", stored::boolean(&TControl::setVisible)},
+    {"Enabled", stored::boolean(&TControl::setEnabled)},
+    {"Color", stored::color(&TControl::setColor)},
+    {"ParentColor", stored::boolean(&TControl::setParentColor)},
+    {"ParentFont", stored::boolean(&TControl::setParentFont)},
+    {"Align", [](TControl& c, const layout::Value& v, ReadContext&) { c.setAlign(alignFromName(v.text())); }},
+    {"Font.Name",
+     [](TControl& c, const layout::Value& v, ReadContext&) {
+         QFont f = c.Font();
+         f.setFamily(v.qtext());
+         c.setFont(f);
+     }},
+    {"Font.Height",  // character height in pixels
+     [](TControl& c, const layout::Value& v, ReadContext&) {
+         QFont f = c.Font();
+         f.setPixelSize(static_cast<int>(std::abs(v.integer())));
+         c.setFont(f);
+     }},
+    {"Font.Style", [](TControl& c, const layout::Value& v, ReadContext&) { c.setFont(withStyle(c.Font(), v.list())); }},
+    {"Font.Color", stored::color(&TControl::setFontColor)},
+    // Glyphs come from Unicode text; the charset only marks the font as the control's own.
+    {"Font.Charset", [](TControl& c, const layout::Value&, ReadContext&) { c.setParentFont(false); }},
+    {"OnClick", stored::handler(&TControl::OnClick)},
+    {"Hint",
+     [](TControl& c, const layout::Value& v, ReadContext&) {
+         if (c.widget())
+             c.widget()->setToolTip(v.qtext());
+     }},
+    {"ShowHint", stored::ignored<TControl>()},
+    {"ParentShowHint", stored::ignored<TControl>()},
+};
 
 // ---- TWinControl
 
@@ -345,25 +341,15 @@ void TWinControl::realignChildren()
             c->placeWidget();
 }
 
-void TWinControl::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "TabOrder")
-        setTabOrder(static_cast<int>(value.integer()));
-    else if (name == "TabStop")
-        setTabStop(value.boolean());
-    else if (name == "OnKeyDown")
-        OnKeyDown = context.handler<TKeyEvent>(value.text());
-    else if (name == "OnKeyUp")
-        OnKeyUp = context.handler<TKeyEvent>(value.text());
-    else if (name == "OnKeyPress")
-        OnKeyPress = context.handler<TKeyPressEvent>(value.text());
-    else if (name == "OnEnter")
-        OnEnter = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnExit")
-        OnExit = context.handler<TNotifyEvent>(value.text());
-    else
-        TControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TWinControl> TWinControl::storedProperties{
+    {"TabOrder", stored::integer(&TWinControl::setTabOrder)},
+    {"TabStop", stored::boolean(&TWinControl::setTabStop)},
+    {"OnKeyDown", stored::handler(&TWinControl::OnKeyDown)},
+    {"OnKeyUp", stored::handler(&TWinControl::OnKeyUp)},
+    {"OnKeyPress", stored::handler(&TWinControl::OnKeyPress)},
+    {"OnEnter", stored::handler(&TWinControl::OnEnter)},
+    {"OnExit", stored::handler(&TWinControl::OnExit)},
+};
 
 namespace {
 

@@ -77,7 +77,7 @@ public:
     // Runs OnClick through the guard.
     virtual void Click();
 
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TControl> storedProperties;  // what a layout may set
     void Loaded() override;
 
 protected:
@@ -139,7 +139,7 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
 
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TWinControl> storedProperties;  // what a layout may set
 
     // Routes one key event of this control's widget: the form's key preview,
     // then the control's handlers. True when a handler ended the key's processing.

@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "StoredProperties.h"
 #include "Desktop.h"
 #include "EventGuard.h"
 #include "Graphics.h"
@@ -322,55 +323,50 @@ void TForm::appearanceChanged()
     }
 }
 
-void TForm::setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context)
-{
-    if (name == "KeyPreview")
-        KeyPreview = value.boolean();
-    else if (name == "BorderIcons") {
-        unsigned icons = 0;
-        for (const auto& item : value.list())
-            icons |= item == "biSystemMenu" ? biSystemMenu : item == "biMinimize" ? biMinimize
-                     : item == "biMaximize" ? biMaximize : 0u;
-        setBorderIcons(icons);
-    } else if (name == "Icon")
-        setIcon(iconFromResource(value.text()));
-    else if (name == "OnCreate")
-        OnCreate = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnShow")
-        OnShow = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnHide")
-        OnHide = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnDestroy")
-        OnDestroy = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnActivate")
-        OnActivate = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnDeactivate")
-        OnDeactivate = context.handler<TNotifyEvent>(value.text());
-    else if (name == "OnClose")
-        OnClose = context.handler<TCloseEvent>(value.text());
-    else if (name == "OnCloseQuery")
-        OnCloseQuery = context.handler<TCloseQueryEvent>(value.text());
-    else if (name == "Visible")
-        setVisible(value.boolean());
-    else if (name == "ClientWidth")
-        setClientSize(static_cast<int>(value.integer()), clientHeight_ > 0 ? clientHeight_ : Height());
-    else if (name == "ClientHeight")
-        setClientSize(clientWidth_ > 0 ? clientWidth_ : Width(), static_cast<int>(value.integer()));
-    else if (name == "AutoScroll")
-        setAutoScroll(value.boolean());
-    else if (name == "BorderStyle") {
-        const auto& style = value.text();
-        if (style != "bsSizeable" && style != "bsSingle" && style != "bsDialog" && style != "bsNone" &&
-            style != "bsToolWindow" && style != "bsSizeToolWin")
-            throw rtl::EReadError("Invalid property value: " + style);
-        borderStyle_ = style;
-        applyWindowFlags();
-    } else if (name == "Scaled" || name == "PixelsPerInch" || name == "Position" || name == "OldCreateOrder" ||
-               name == "TextHeight") {
-        // Positions are pixels at 96 dots per inch and stay as stored; the toolkit scales the whole window.
-    } else
-        TWinControl::setStoredProperty(name, value, context);
-}
+const StoredProperties<TForm> TForm::storedProperties{
+    {"KeyPreview", stored::boolean(&TForm::KeyPreview)},
+    {"BorderIcons",
+     [](TForm& f, const layout::Value& v, ReadContext&) {
+         unsigned icons = 0;
+         for (const auto& item : v.list())
+             icons |= item == "biSystemMenu" ? biSystemMenu : item == "biMinimize" ? biMinimize
+                      : item == "biMaximize" ? biMaximize : 0u;
+         f.setBorderIcons(icons);
+     }},
+    {"Icon", [](TForm& f, const layout::Value& v, ReadContext&) { f.setIcon(iconFromResource(v.text())); }},
+    {"OnCreate", stored::handler(&TForm::OnCreate)},
+    {"OnShow", stored::handler(&TForm::OnShow)},
+    {"OnHide", stored::handler(&TForm::OnHide)},
+    {"OnDestroy", stored::handler(&TForm::OnDestroy)},
+    {"OnActivate", stored::handler(&TForm::OnActivate)},
+    {"OnDeactivate", stored::handler(&TForm::OnDeactivate)},
+    {"OnClose", stored::handler(&TForm::OnClose)},
+    {"OnCloseQuery", stored::handler(&TForm::OnCloseQuery)},
+    {"ClientWidth",
+     [](TForm& f, const layout::Value& v, ReadContext&) {
+         f.setClientSize(static_cast<int>(v.integer()), f.clientHeight_ > 0 ? f.clientHeight_ : f.Height());
+     }},
+    {"ClientHeight",
+     [](TForm& f, const layout::Value& v, ReadContext&) {
+         f.setClientSize(f.clientWidth_ > 0 ? f.clientWidth_ : f.Width(), static_cast<int>(v.integer()));
+     }},
+    {"AutoScroll", stored::boolean(&TForm::setAutoScroll)},
+    {"BorderStyle",
+     [](TForm& f, const layout::Value& v, ReadContext&) {
+         const auto& style = v.text();
+         if (style != "bsSizeable" && style != "bsSingle" && style != "bsDialog" && style != "bsNone" &&
+             style != "bsToolWindow" && style != "bsSizeToolWin")
+             throw rtl::EReadError("Invalid property value: " + style);
+         f.borderStyle_ = style;
+         f.applyWindowFlags();
+     }},
+    // Positions are pixels at 96 dots per inch and stay as stored; the toolkit scales the whole window.
+    {"Scaled", stored::ignored<TForm>()},
+    {"PixelsPerInch", stored::ignored<TForm>()},
+    {"Position", stored::ignored<TForm>()},
+    {"OldCreateOrder", stored::ignored<TForm>()},
+    {"TextHeight", stored::ignored<TForm>()},
+};
 
 void TForm::Loaded()
 {

@@ -89,7 +89,7 @@ public:
     void setClientSize(int width, int height);
     void setAutoScroll(bool on);
 
-    void setStoredProperty(const std::string& name, const layout::Value& value, ReadContext& context) override;
+    static const StoredProperties<TForm> storedProperties;  // what a layout may set
     void Loaded() override;
 
 protected:

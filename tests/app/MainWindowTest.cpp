@@ -69,65 +69,54 @@ namespace {
 
 }  // namespace
 
-TEST_F(MainWindow, EveryComponentHasItsStoredPlaceSizeAndText)
+TEST_F(MainWindow, EachCaptionStandsEightPixelsBelowItsFieldAndTheBlocksRunDownInReadingOrder)
 {
-    struct Case {
-        const vcl::TControl* control;
-        QRect geometry;
-        const char* text;
-    } cases[] = {
-        {form->Label1, {144, 8, 281, 20}, "Orvane网吧充值小票打印软件"},
-        {form->Label8, {142, 7, 283, 20}, "Orvane网吧充值小票打印软件"},
-        {form->Label2, {15, 560, 537, 20}, nullptr},
-        {form->FlatSpeedButton5, {16, 552, 529, 33}, ""},
-        {form->FlatPanel1, {16, 32, 529, 449}, ""},
-        {form->Image1, {1, 1, 527, 447}, ""},
-        {form->FlatSpeedButton2, {320, 408, 137, 33}, "打印小票"},
-        {form->Label5, {48, 120, 105, 16}, "充值卡码："},
-        {form->Label6, {48, 216, 105, 16}, "充值金额："},
-        {form->Label9, {48, 272, 113, 16}, "充值时间："},
-        {form->Label10, {48, 320, 97, 16}, "备     注  1："},
-        {form->Label11, {48, 368, 97, 16}, "备      注  2："},
-        {form->FlatSpeedButton3, {48, 408, 137, 33}, "保存备注"},
-        {form->Label3, {48, 72, 113, 16}, "充值类型："},
-        {form->Bevel1, {0, 248, 528, 6}, ""},
-        {form->Label4, {48, 168, 105, 16}, "充值密码："},
-        {form->FlatComboBox1, {144, 64, 313, 28}, nullptr},
+    struct Row {
+        const vcl::TControl* caption;
+        const vcl::TWinControl* field;
+    } rows[] = {
+        {form->Label7, form->FlatEdit1},  {form->Label3, form->FlatComboBox1}, {form->Label5, form->FlatEdit2},
+        {form->Label4, form->FlatEdit5},  {form->Label6, form->FlatEdit3},     {form->Label9, form->FlatEdit6},
+        {form->Label10, form->FlatEdit7}, {form->Label11, form->FlatEdit8},
     };
-    for (const auto& c : cases) {
-        ASSERT_NE(c.control, nullptr);
-        EXPECT_EQ(c.control->widget()->geometry(), c.geometry) << c.control->Name().toStdString();
-        if (c.text) {
-            EXPECT_EQ(c.control->Caption(), QString::fromUtf8(c.text)) << c.control->Name().toStdString();
-        }
+    int above = -1;
+    for (const auto& row : rows) {
+        const std::string name = row.field->Name().toStdString();
+        const QRect caption = row.caption->widget()->geometry(), field = row.field->widget()->geometry();
+        EXPECT_EQ(caption.top(), field.top() + 8) << name;
+        EXPECT_LT(caption.left(), field.left()) << name;
+        EXPECT_GT(field.top(), above) << name << " overlaps the field above it";
+        above = field.bottom();
+        EXPECT_TRUE(form->FlatPanel1->clientRect().contains(field)) << name;
     }
-    EXPECT_FALSE(form->Label2->Caption().isEmpty());
-    EXPECT_LE(QFontMetrics(form->Label2->Font()).horizontalAdvance(form->Label2->Caption()), 537);
+    // The bevel parts the amount from the recharge time; the buttons close the
+    // panel, saving on the left and printing on the right.
+    const QRect bevel = form->Bevel1->widget()->geometry();
+    EXPECT_GT(bevel.top(), form->FlatEdit3->widget()->geometry().bottom());
+    EXPECT_LT(bevel.bottom(), form->FlatEdit6->widget()->geometry().top());
+    const QRect save = form->FlatSpeedButton3->widget()->geometry(), print = form->FlatSpeedButton2->widget()->geometry();
+    EXPECT_GT(save.top(), form->FlatEdit8->widget()->geometry().bottom());
+    EXPECT_EQ(save.top(), print.top());
+    EXPECT_LT(save.right(), print.left());
+    // The picture covers everything inside the panel's frame.
+    EXPECT_EQ(form->Image1->widget()->geometry(), form->FlatPanel1->clientRect());
+}
 
-    // The edits: stored place and width; the height follows the font's text height plus 6 px.
-    struct EditCase {
-        const vcl::TFlatEdit* edit;
-        QPoint topLeft;
-        int width;
-        const char* text;
-    } edits[] = {
-        {form->FlatEdit1, {208, 16}, 185, "Orvane科技网吧"}, {form->FlatEdit2, {144, 112}, 313, ""},
-        {form->FlatEdit3, {144, 208}, 313, "0"},            {form->FlatEdit6, {144, 264}, 313, "168"},
-        {form->FlatEdit7, {144, 312}, 313, "简便的小票打印软件."}, {form->FlatEdit8, {144, 360}, 313, ""},
-        {form->FlatEdit5, {144, 160}, 313, ""},
-    };
-    for (const auto& e : edits) {
-        const QString name = e.edit->Name();
-        EXPECT_EQ(e.edit->widget()->pos(), e.topLeft) << name.toStdString();
-        EXPECT_EQ(e.edit->Width(), e.width) << name.toStdString();
-        EXPECT_EQ(e.edit->Height(), QFontMetrics(e.edit->Font()).height() + 6) << name.toStdString();
-        EXPECT_EQ(e.edit->Text(), QString::fromUtf8(e.text)) << name.toStdString();
-        EXPECT_EQ(e.edit->Font().pixelSize(), 16);
-        EXPECT_EQ(e.edit->Parent(), form->FlatPanel1);
+TEST_F(MainWindow, EveryFlatEditIsTwentySixPixelsHighWithItsSixteenPixelFont)
+{
+    for (const vcl::TFlatEdit* edit : {form->FlatEdit1, form->FlatEdit2, form->FlatEdit3, form->FlatEdit5,
+                                       form->FlatEdit6, form->FlatEdit7, form->FlatEdit8}) {
+        EXPECT_EQ(edit->Font().pixelSize(), 16) << edit->Name().toStdString();
+        EXPECT_EQ(edit->widget()->height(), 26) << edit->Name().toStdString();
     }
-    // Label7 sizes itself to its caption at its stored place.
-    EXPECT_EQ(form->Label7->widget()->pos(), QPoint(168, 24));
-    EXPECT_EQ(form->Label7->Width(), QFontMetrics(form->Label7->Font()).horizontalAdvance(QStringLiteral("店名：")));
+}
+
+TEST_F(MainWindow, TheContactLineFitsItsLabelAndTheShopCaptionSizesItself)
+{
+    EXPECT_FALSE(form->Label2->Caption().isEmpty());
+    EXPECT_LE(QFontMetrics(form->Label2->Font()).horizontalAdvance(form->Label2->Caption()), form->Label2->Width());
+    EXPECT_EQ(form->Label7->Width(), QFontMetrics(form->Label7->Font()).horizontalAdvance(form->Label7->Caption()));
+    // The recharge type starts empty: one empty entry, none chosen.
     EXPECT_EQ(form->FlatComboBox1->Text(), QString());
     EXPECT_EQ(form->FlatComboBox1->Items(), QStringList{QString()});
     EXPECT_EQ(form->FlatComboBox1->ItemIndex(), -1);

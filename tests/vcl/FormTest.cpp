@@ -190,6 +190,34 @@ TEST(Layout, WhatDoesNotFitRaisesAReadErrorThatNamesIt)
     }
 }
 
+namespace {
+// A form declared by a component table, for the table's own rules.
+class DeclaredForm : public TestForm {
+public:
+    using TestForm::TestForm;
+    TLabel* Caption = nullptr;
+    TEdit* Field = nullptr;
+};
+}  // namespace
+
+TEST(Layout, AComponentTableLineLiesOnTheFormOrOnAComponentDeclaredAboveIt)
+{
+    const Node layout = tree({formLine("DeclaredForm", "F", {}), component(&DeclaredForm::Field, "Field", "F", {}),
+                              component(&DeclaredForm::Caption, "Caption", "Field", {})});
+    ASSERT_EQ(layout.children.size(), 1u);
+    EXPECT_EQ(layout.children[0].name, "Field");
+    ASSERT_EQ(layout.children[0].children.size(), 1u);
+    EXPECT_EQ(layout.children[0].children[0].name, "Caption");
+
+    try {
+        tree({formLine("DeclaredForm", "F", {}), component(&DeclaredForm::Caption, "Caption", "Field", {}),
+              component(&DeclaredForm::Field, "Field", "F", {})});
+        ADD_FAILURE() << "a parent declared below its child was taken";
+    } catch (const rtl::EReadError& e) {
+        EXPECT_STREQ(e.what(), "Component Caption lies on Field, which is not declared above it");
+    }
+}
+
 TEST(Timer, TicksCallTheHandlerAndAFailingTickIsReportedWithoutStoppingTheTimer)
 {
     vcltest::BoxRecorder recorder;
