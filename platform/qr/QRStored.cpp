@@ -54,31 +54,31 @@ Setters<C> withScreenOnly(Setters<C> setters)
     return setters;
 }
 
-void readFont(QFont& font, QColor& color, const std::string& name, const vcl::layout::Value& value)
-{
-    if (name == "Font.Name") {
-        font.setFamily(value.qtext());
-    } else if (name == "Font.Height") {
-        font.setPixelSize(static_cast<int>(std::abs(value.integer())));
-    } else if (name == "Font.Style") {
-        const auto& style = value.list();
-        font.setBold(std::find(style.begin(), style.end(), "fsBold") != style.end());
-        font.setItalic(std::find(style.begin(), style.end(), "fsItalic") != style.end());
-        font.setUnderline(std::find(style.begin(), style.end(), "fsUnderline") != style.end());
-    } else if (name == "Font.Color") {
-        color = vcl::colorFromName(value.text());
-    }
-}
+// The font settings, one setter each; a part without a font of its own reads
+// them and keeps nothing.
+using FontSetter = void (*)(QFont&, QColor&, const Value&);
+const std::pair<const char*, FontSetter> fontSetters[] = {
+    {"Font.Name", [](QFont& font, QColor&, const Value& v) { font.setFamily(v.qtext()); }},
+    {"Font.Height", [](QFont& font, QColor&, const Value& v) { font.setPixelSize(static_cast<int>(std::abs(v.integer()))); }},
+    {"Font.Style",
+     [](QFont& font, QColor&, const Value& v) {
+         const auto& style = v.list();
+         const auto has = [&style](const char* s) { return std::find(style.begin(), style.end(), s) != style.end(); };
+         font.setBold(has("fsBold"));
+         font.setItalic(has("fsItalic"));
+         font.setUnderline(has("fsUnderline"));
+     }},
+    {"Font.Color", [](QFont&, QColor& color, const Value& v) { color = vcl::colorFromName(v.text()); }},
+};
 
-// The font settings; a part without a font of its own reads them and keeps nothing.
 template <class C>
 Setters<C> withFont(Setters<C> setters, QFont C::*font = nullptr, QColor C::*color = nullptr)
 {
-    for (const char* name : {"Font.Name", "Font.Height", "Font.Style", "Font.Color"})
-        setters.emplace_back(name, [name, font, color](C& c, const Value& v, ReadContext&) {
+    for (const auto& [name, set] : fontSetters)
+        setters.emplace_back(name, [set = set, font, color](C& c, const Value& v, ReadContext&) {
             QFont unusedFont;
             QColor unusedColor;
-            readFont(font ? c.*font : unusedFont, color ? c.*color : unusedColor, name, v);
+            set(font ? c.*font : unusedFont, color ? c.*color : unusedColor, v);
         });
     setters.emplace_back("Font.*", vcl::stored::ignored<C>());
     return setters;
